@@ -1,0 +1,28 @@
+# Set-up, build and tests in two commands: `make run` and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+PACKAGES := cmake g++ make libmrpt-expr-dev libboost-iostreams-dev libgtest-dev
+SAMPLE := examples/sales.txt
+
+.PHONY: all deps build run test install clean
+
+all: build
+
+deps:
+	@bash scripts/install-packages.sh $(PACKAGES)
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/tabsift $(SAMPLE)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,18 @@
+// The interactive shell: prompt, read, record, recognise, run.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class tabsift;
+
+struct shell_state {
+    std::string line;
+    std::deque<std::string> history;
+    std::vector<bool> selection;
+    bool count_mode = false;
+};
+
+// Runs until "exit", "quit" or the end of standard input.
+void run_prompt_loop(tabsift& engine, shell_state& shell);

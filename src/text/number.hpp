@@ -1,0 +1,20 @@
+// Conversions between text and numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace txt {
+
+// The whole range must be one number: an optional sign, then digits with an
+// optional fraction and exponent and at least one digit before or after the
+// point; or, after an optional sign, one of inf, INF, infinity, INFINITY, nan,
+// NAN. Correctly rounded. On failure `value` is left as it was.
+bool string_to_double(const char* begin, const char* end, double& value);
+
+// An optional plus sign, then one or more decimal digits and nothing else,
+// at most 4294967295 (leading zeros allowed). On failure `value` is left as
+// it was.
+bool string_to_uint32(const std::string& text, std::uint32_t& value);
+
+} // namespace txt

@@ -1,0 +1,119 @@
+// The token grid: one pass over a text's bytes that indexes its rows and
+// fields, so that later passes read only the fields they are asked for.
+//
+// Format: a row ends at any run of row-delimiter bytes (so empty lines give no
+// row); within a row a run of column-delimiter bytes is one separator; a
+// delimiter at the start or end of a row gives an empty first or last field.
+// There is no quoting: every other byte belongs to a field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace txt {
+
+// A field as a byte range into the grid's text.
+struct field_range {
+    const char* begin;
+    const char* end;
+
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+    std::string to_string() const { return std::string(begin, end); }
+};
+
+class token_grid {
+public:
+    struct options {
+        std::string row_delimiters = "\n\r";
+        std::string column_delimiters = ",|;\t ";
+    };
+
+    // A row of the grid. Cheap to copy: it refers into the grid, which must
+    // outlive it and not be reloaded while it is in use.
+    class row_type {
+    public:
+        // No row: the index is all ones and there are no fields.
+        row_type() = default;
+
+        std::size_t index() const { return index_; }
+        std::size_t size() const { return field_count_; }
+
+        // Field i of the row, i < size().
+        field_range field(std::size_t i) const
+        {
+            const char* end = text_ + field_ends_[i];
+            if (i == 0)
+                return {text_ + begin_, end};
+            // Fields never hold a delimiter byte, so the next field starts
+            // after the run that follows the previous one, or is empty at
+            // the row's end.
+            const char* begin = text_ + field_ends_[i - 1];
+            while (begin < end && is_delimiter_[static_cast<unsigned char>(*begin)])
+                ++begin;
+            return {begin, end};
+        }
+
+        // Field i, or an empty range at the row's end when the row has fewer
+        // fields: nothing reads outside the row.
+        field_range field_or_empty(std::size_t i) const
+        {
+            if (i < field_count_)
+                return field(i);
+            const char* row_end = field_count_ ? text_ + field_ends_[field_count_ - 1] : text_ + begin_;
+            return {row_end, row_end};
+        }
+
+    private:
+        friend class token_grid;
+
+        std::size_t index_ = static_cast<std::size_t>(-1);
+        const char* text_ = nullptr;
+        std::uint64_t begin_ = 0;
+        const std::uint64_t* field_ends_ = nullptr;
+        std::size_t field_count_ = 0;
+        const bool* is_delimiter_ = nullptr;
+    };
+
+    token_grid();
+    token_grid(const token_grid&) = delete;
+    token_grid& operator=(const token_grid&) = delete;
+
+    // Tokenise a caller's buffer in place. The grid borrows the bytes and
+    // never frees them. Always succeeds.
+    bool load(const char* data, std::size_t size, const options& opts);
+
+    // Read a whole regular file into a buffer the grid owns, with one read,
+    // then tokenise it. Fails when the file cannot be opened without
+    // blocking, is not a regular file, is empty, or cannot be read whole.
+    bool load(const std::string& file_name, const options& opts);
+
+    // Forget every row and release an owned buffer.
+    void clear();
+
+    std::size_t row_count() const { return row_begins_.size(); }
+    row_type row(std::size_t index) const;
+
+    // Bytes of index held per field and per row (for the benchmarks).
+    static constexpr std::size_t index_bytes_per_field = sizeof(std::uint64_t);
+    static constexpr std::size_t index_bytes_per_row = 2 * sizeof(std::uint64_t);
+    std::size_t field_count() const { return field_ends_.size(); }
+
+private:
+    void tokenise(const options& opts);
+
+    const char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::unique_ptr<char[]> owned_;
+
+    // Per row: the offset of its first byte and the index of its first
+    // field in field_ends_. Per field: the offset one past its last byte.
+    std::vector<std::uint64_t> row_begins_;
+    std::vector<std::uint64_t> row_first_fields_;
+    std::vector<std::uint64_t> field_ends_;
+    bool is_delimiter_[256];
+};
+
+} // namespace txt
