@@ -76,12 +76,17 @@ void run_prompt_loop(tabsift& engine, shell_state& shell)
             std::cout << "\n";
             return;
         }
-        txt::remove_leading_trailing(" \t\n\r", shell.line);
-        if (shell.line.empty())
-            continue;
-        if (shell.history.empty() || shell.history.back() != shell.line)
-            shell.history.push_back(shell.line);
-        if (!dispatch(shell.line, shell, engine))
+        if (!process_line(engine, shell))
             return;
     }
+}
+
+bool process_line(tabsift& engine, shell_state& shell)
+{
+    txt::remove_leading_trailing(" \t\n\r", shell.line);
+    if (shell.line.empty())
+        return true;
+    if (shell.history.empty() || shell.history.back() != shell.line)
+        shell.history.push_back(shell.line);
+    return dispatch(shell.line, shell, engine);
 }

@@ -16,3 +16,7 @@ struct shell_state {
 
 // Runs until "exit", "quit" or the end of standard input.
 void run_prompt_loop(tabsift& engine, shell_state& shell);
+
+// One line as read into shell.line: trim, record, recognise, run. False when
+// the line ends the session.
+bool process_line(tabsift& engine, shell_state& shell);
