@@ -1,0 +1,66 @@
+#include "text/file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class file_access : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tabsift_file_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::ofstream(dir_ + "/data.txt", std::ios::binary) << std::string("ab\0c\n", 5);
+        std::ofstream(dir_ + "/empty.txt", std::ios::binary);
+        ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0700), 0);
+        ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string dir_;
+};
+
+// file_exists answers "can it be opened for reading", which a directory, a
+// device, an empty file and a FIFO without writer all can (the FIFO without
+// waiting). Only a regular non-empty file has a size to load.
+TEST_F(file_access, existence_and_size_by_kind_of_name)
+{
+    struct name_case {
+        std::string name;
+        bool exists;
+        bool sized;
+    };
+    const name_case cases[] = {
+        {dir_ + "/data.txt", true, true},
+        {dir_ + "/empty.txt", true, false},
+        {dir_ + "/sub", true, false},
+        {dir_ + "/fifo", true, false},
+        {"/dev/null", true, false},
+        {dir_ + "/missing.txt", false, false},
+        {"", false, false},
+        {dir_ + std::string("/data.txt\0junk", 14), false, false},
+    };
+    for (const name_case& c : cases) {
+        EXPECT_EQ(txt::file_exists(c.name), c.exists) << c.name;
+        std::size_t size = 99;
+        EXPECT_EQ(txt::regular_file_size(c.name, size), c.sized) << c.name;
+        EXPECT_EQ(size, c.sized ? 5u : 99u) << c.name;
+        // A buffer that held something before: a failed read releases it.
+        txt::page_memory buffer;
+        buffer.resize(3);
+        EXPECT_EQ(txt::read_whole_file(c.name, buffer), c.sized) << c.name;
+        EXPECT_EQ(buffer.size(), c.sized ? 5u : 0u) << c.name;
+        if (c.sized) {
+            EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), 5), std::string("ab\0c\n", 5));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+#include "text/token_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rows_t = std::vector<std::vector<std::string>>;
+
+txt::token_grid::options make_options(const std::string& column_delimiters, const std::string& row_delimiters = "\n\r")
+{
+    txt::token_grid::options opts;
+    opts.row_delimiters = row_delimiters;
+    opts.column_delimiters = column_delimiters;
+    return opts;
+}
+
+// Every row's fields as strings, checking on the way that each field lies
+// inside the text and that the index holds exactly the fields it shows.
+rows_t grid_rows(const txt::token_grid& grid, const std::string& text)
+{
+    rows_t rows;
+    std::size_t fields = 0;
+    for (std::size_t r = 0; r < grid.row_count(); ++r) {
+        const txt::token_grid::row_type row = grid.row(r);
+        EXPECT_EQ(row.index(), r);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const txt::field_range f = row.field(i);
+            EXPECT_LE(f.begin, f.end);
+            EXPECT_GE(f.begin, text.data());
+            EXPECT_LE(f.end, text.data() + text.size());
+            out.push_back(f.to_string());
+        }
+        fields += row.size();
+        rows.push_back(out);
+    }
+    EXPECT_EQ(grid.field_count(), fields);
+    return rows;
+}
+
+rows_t tokenise(const std::string& text, const std::string& column_delimiters,
+                const std::string& row_delimiters = "\n\r")
+{
+    txt::token_grid grid;
+    EXPECT_TRUE(grid.load(text.data(), text.size(), make_options(column_delimiters, row_delimiters)));
+    return grid_rows(grid, text);
+}
+
+// The format, written the plain way: split at runs of row bytes and drop
+// empty rows, then split each row at runs of column bytes. A byte in both
+// sets ends a row.
+rows_t reference_split(const std::string& text, const std::string& column_delimiters,
+                       const std::string& row_delimiters)
+{
+    auto is_row = [&](char c) { return row_delimiters.find(c) != std::string::npos; };
+    auto is_column = [&](char c) { return !is_row(c) && column_delimiters.find(c) != std::string::npos; };
+    rows_t rows;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (is_row(text[i])) {
+            ++i;
+            continue;
+        }
+        std::string line;
+        while (i < text.size() && !is_row(text[i]))
+            line += text[i++];
+        std::vector<std::string> fields;
+        std::size_t j = 0;
+        for (;;) {
+            std::string field;
+            while (j < line.size() && !is_column(line[j]))
+                field += line[j++];
+            fields.push_back(field);
+            if (j == line.size())
+                break;
+            while (j < line.size() && is_column(line[j]))
+                ++j;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+struct grid_case {
+    const char* what;
+    std::string text;
+    std::string column_delimiters;
+    rows_t rows;
+};
+
+std::string bytes(const char* data, std::size_t size) { return std::string(data, size); }
+
+class token_grid_cases : public ::testing::TestWithParam<grid_case> {};
+
+TEST_P(token_grid_cases, rows_and_fields)
+{
+    const grid_case& c = GetParam();
+    EXPECT_EQ(tokenise(c.text, c.column_delimiters), c.rows) << c.what;
+    // The plain splitter agrees on every hand-written case, so the random
+    // comparisons below test the same format.
+    EXPECT_EQ(reference_split(c.text, c.column_delimiters, "\n\r"), c.rows) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, token_grid_cases,
+    ::testing::Values(
+        grid_case{"empty text", "", "|", {}},
+        grid_case{"line ends only", "\n\r\n\r\r\n", "|", {}},
+        grid_case{"LF", "a|b\nc|d\n", "|", {{"a", "b"}, {"c", "d"}}},
+        grid_case{"CRLF", "a|b\r\nc|d\r\n", "|", {{"a", "b"}, {"c", "d"}}},
+        grid_case{"lone CR", "a|b\rc|d", "|", {{"a", "b"}, {"c", "d"}}},
+        grid_case{"LF CR mix", "a\n\rb\r\r\nc\n\n\n", "|", {{"a"}, {"b"}, {"c"}}},
+        grid_case{"blank lines before, between, after", "\n\r\n\na|b\n\n\r\nc|d\r\n\r\n\n", "|",
+                  {{"a", "b"}, {"c", "d"}}},
+        grid_case{"no final line end", "a|b\nc", "|", {{"a", "b"}, {"c"}}},
+        grid_case{"single byte", "x", "|", {{"x"}}},
+        grid_case{"leading delimiter", "|a\n", "|", {{"", "a"}}},
+        grid_case{"trailing delimiter", "a|\n", "|", {{"a", ""}}},
+        grid_case{"delimiter on both sides", "|a|", "|", {{"", "a", ""}}},
+        grid_case{"trailing delimiter then CRLF", "a|\r\nb", "|", {{"a", ""}, {"b"}}},
+        grid_case{"row of two delimiters", "||\n", "|", {{"", ""}}},
+        grid_case{"row of one delimiter", "|\n", "|", {{"", ""}}},
+        grid_case{"row of many delimiters", "|,|,|", ",|", {{"", ""}}},
+        grid_case{"run of delimiters is one separator", "a||b|||c", "|", {{"a", "b", "c"}}},
+        grid_case{"leading run", "|||a", "|", {{"", "a"}}},
+        grid_case{"trailing run", "a|||\nb", "|", {{"a", ""}, {"b"}}},
+        grid_case{"empty delimiter set", "a|b,c d\n e \n", "", {{"a|b,c d"}, {" e "}}},
+        grid_case{"quotes do not protect", "\"a|b\"|c", "|", {{"\"a", "b\"", "c"}}},
+        grid_case{"blanks kept", " a | b \t|\t", "|", {{" a ", " b \t", "\t"}}},
+        grid_case{"comma and semicolon", "a,b;c;,d", ",;", {{"a", "b", "c", "d"}}},
+        grid_case{"delimiter given twice", "a||b|c", "||", {{"a", "b", "c"}}},
+        grid_case{"delimiter not in set is data", "a,b|c", "|", {{"a,b", "c"}}},
+        grid_case{"byte 0xFF as delimiter", "a\xff" "b\xff\xff" "c", "\xff", {{"a", "b", "c"}}},
+        grid_case{"byte 0x80 as delimiter, 0x81 data", "\x81\x80\x81", "\x80", {{"\x81", "\x81"}}},
+        grid_case{"high byte delimiter with ASCII one", "a\xe9" "b,c", ",\xe9", {{"a", "b", "c"}}},
+        grid_case{"NUL bytes are data", bytes("a\0b|\0\n\0", 7), "|", {{bytes("a\0b", 3), bytes("\0", 1)}, {bytes("\0", 1)}}},
+        grid_case{"NUL byte as delimiter", bytes("a\0b\0\0c", 6), bytes("\0", 1), {{"a", "b", "c"}}},
+        grid_case{"space and tab delimiters", "a \t b\tc", " \t", {{"a", "b", "c"}}},
+        grid_case{"row delimiter in the column set ends the row", "a\n|b", "|\n", {{"a"}, {"", "b"}}},
+        grid_case{"more fields in a later row", "a|b\n1|2|3|4", "|", {{"a", "b"}, {"1", "2", "3", "4"}}},
+        grid_case{"line of spaces is a row", "a\n   \nb", "|", {{"a"}, {"   "}, {"b"}}}),
+    [](const ::testing::TestParamInfo<grid_case>& info) { return "case_" + std::to_string(info.index); });
+
+TEST(token_grid, row_delimiter_set_is_an_option)
+{
+    EXPECT_EQ(tokenise("a|b;c|d", "|", ";"), (rows_t{{"a", "b"}, {"c", "d"}}));
+    // No row delimiters and no column delimiters: the whole text is one field.
+    EXPECT_EQ(tokenise("a\nb|c", "", ""), (rows_t{{"a\nb|c"}}));
+    EXPECT_EQ(tokenise("a\nb|c", "", "\n"), (rows_t{{"a"}, {"b|c"}}));
+}
+
+// One delimiter byte at every offset of a text longer than three 64-byte
+// blocks, as column and as row delimiter, so that each lane of each block and
+// the scalar tail see it.
+TEST(token_grid, a_delimiter_at_every_offset)
+{
+    const std::size_t length = 64 * 3 + 17;
+    for (const char delimiter : {'|', '\n', '\r', '\xfe'}) {
+        for (std::size_t p = 0; p < length; ++p) {
+            std::string text(length, 'x');
+            text[p] = delimiter;
+            ASSERT_EQ(tokenise(text, "|\xfe"), reference_split(text, "|\xfe", "\n\r"))
+                << "delimiter " << int(static_cast<unsigned char>(delimiter)) << " at " << p;
+        }
+    }
+}
+
+// Two delimiters at every pair of offsets around a block boundary: a run that
+// straddles two blocks is still one separator, and a row end in one block
+// followed by a field delimiter in the next still opens a row.
+TEST(token_grid, delimiter_pairs_across_a_block_boundary)
+{
+    const std::size_t length = 160;
+    for (std::size_t p = 56; p < 64; ++p) {
+        for (std::size_t q = 64; q < 72; ++q) {
+            for (const char* pair : {"||", "\n|", "|\n", "\r\n"}) {
+                std::string text(length, 'y');
+                text[p] = pair[0];
+                text[q] = pair[1];
+                ASSERT_EQ(tokenise(text, "|"), reference_split(text, "|", "\n\r"))
+                    << "pair " << int(pair[0]) << "," << int(pair[1]) << " at " << p << "," << q;
+            }
+        }
+    }
+}
+
+// Random texts over small alphabets, of every length up to a few blocks and
+// some long ones, compared with the plain splitter. The buffer is exactly the
+// text's size, so a read past the end shows under a memory checker.
+TEST(token_grid, random_texts_match_the_plain_splitter)
+{
+    struct alphabet {
+        std::string bytes;
+        std::string column_delimiters;
+    };
+    const std::vector<alphabet> alphabets = {
+        {"ab|,\n\r", "|"},
+        {"ab|,\n\r", "|,"},
+        {"ab|,\n\r", ""},
+        {"a|||\n", "|"},
+        {"a\n\r\r", "|"},
+        {std::string("a\0|\xff\n", 5), std::string("\xff\0", 2)},
+        {"ab \t;\r\n", " \t;"},
+        {"x|\n\n\n\n", "|"},
+        {"ab|,;:\n\r", "|,;:"},
+    };
+    std::mt19937 random(12345);
+    for (const alphabet& a : alphabets) {
+        std::uniform_int_distribution<std::size_t> pick(0, a.bytes.size() - 1);
+        std::uniform_int_distribution<std::size_t> long_length(1000, 5000);
+        for (std::size_t n = 0; n <= 200; ++n) {
+            const std::size_t length = n <= 180 ? n : long_length(random);
+            std::string text(length, '\0');
+            for (char& c : text)
+                c = a.bytes[pick(random)];
+            const std::vector<char> buffer(text.begin(), text.end());
+            txt::token_grid grid;
+            ASSERT_TRUE(grid.load(buffer.data(), buffer.size(), make_options(a.column_delimiters)));
+            rows_t got;
+            for (std::size_t r = 0; r < grid.row_count(); ++r) {
+                std::vector<std::string> fields;
+                const txt::token_grid::row_type row = grid.row(r);
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    fields.push_back(row.field(i).to_string());
+                got.push_back(fields);
+            }
+            ASSERT_EQ(got, reference_split(text, a.column_delimiters, "\n\r"))
+                << "alphabet " << testing::PrintToString(a.bytes) << " delimiters "
+                << testing::PrintToString(a.column_delimiters) << " text " << testing::PrintToString(text);
+        }
+    }
+}
+
+// The scanner takes different paths by the number of special bytes (row and
+// column delimiters together): one to four, five to sixteen, and more. Every
+// count from 1 to 22 is tried with texts that use all of them.
+TEST(token_grid, every_number_of_delimiter_bytes)
+{
+    const std::string pool = "|\xff,\x80;:\x9f!#\xa0$%&*+-/<=>?@^~";
+    std::mt19937 random(777);
+    for (std::size_t count = 0; count <= 20; ++count) {
+        const std::string columns = pool.substr(0, count);
+        for (const std::string rows : {std::string("\n\r"), std::string("\n")}) {
+            if (columns.empty() && rows.size() == 2)
+                continue; // covered by the single-row-delimiter case below it
+            const std::string alphabet = "abc" + columns + rows;
+            std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+            for (std::size_t length : {1u, 63u, 64u, 65u, 129u, 3000u}) {
+                for (int repeat = 0; repeat < 3; ++repeat) {
+                    std::string text(length, 'a');
+                    for (char& c : text)
+                        c = alphabet[pick(random)];
+                    ASSERT_EQ(tokenise(text, columns, rows), reference_split(text, columns, rows))
+                        << count << " column delimiters, row delimiters " << testing::PrintToString(rows)
+                        << ", text " << testing::PrintToString(text);
+                }
+            }
+        }
+    }
+}
+
+TEST(token_grid, long_rows_and_fields)
+{
+    std::string text;
+    for (int r = 0; r < 1000; ++r) {
+        for (int f = 0; f < 7; ++f)
+            text += std::string(static_cast<std::size_t>(r % 70), static_cast<char>('a' + f)) + (f % 3 ? "|" : "||");
+        text += r % 5 ? "\n" : "\r\n\r\n";
+    }
+    EXPECT_EQ(tokenise(text, "|"), reference_split(text, "|", "\n\r"));
+}
+
+TEST(token_grid_row, default_row_has_no_fields)
+{
+    const txt::token_grid::row_type row;
+    EXPECT_EQ(row.index(), static_cast<std::size_t>(-1));
+    EXPECT_EQ(row.size(), 0u);
+    const txt::field_range f = row.field_or_empty(0);
+    EXPECT_EQ(f.begin, f.end);
+}
+
+TEST(token_grid_row, field_past_the_end_is_empty_at_the_row_end)
+{
+    struct past_end_case {
+        std::string text;
+        std::size_t row;
+        std::size_t row_end; // offset one past the row's last field byte
+    };
+    const std::vector<past_end_case> cases = {
+        {"a|b\n", 0, 3},
+        {"a|b|\nc", 0, 4},
+        {"a|b\r\ncc|d|e", 1, 11},
+        {"||\n", 0, 2},
+        {"xyz", 0, 3},
+    };
+    for (const past_end_case& c : cases) {
+        txt::token_grid grid;
+        ASSERT_TRUE(grid.load(c.text.data(), c.text.size(), make_options("|")));
+        const txt::token_grid::row_type row = grid.row(c.row);
+        for (std::size_t i = row.size(); i < row.size() + 3; ++i) {
+            const txt::field_range f = row.field_or_empty(i);
+            EXPECT_EQ(f.begin, c.text.data() + c.row_end) << testing::PrintToString(c.text) << " field " << i;
+            EXPECT_EQ(f.end, f.begin);
+        }
+        const txt::field_range inside = row.field_or_empty(row.size() - 1);
+        EXPECT_EQ(inside.begin, row.field(row.size() - 1).begin);
+        EXPECT_EQ(inside.end, row.field(row.size() - 1).end);
+    }
+}
+
+TEST(token_grid, reload_and_clear_leave_no_old_rows)
+{
+    const std::string first = "a|b\nc|d\ne|f\n";
+    const std::string second = "x,y,z";
+    txt::token_grid grid;
+    ASSERT_TRUE(grid.load(first.data(), first.size(), make_options("|")));
+    ASSERT_EQ(grid.row_count(), 3u);
+    ASSERT_TRUE(grid.load(second.data(), second.size(), make_options(",")));
+    EXPECT_EQ(grid_rows(grid, second), (rows_t{{"x", "y", "z"}}));
+
+    // The delimiters of the new load replace the old ones: '|' is data now.
+    const std::string third = "p|q,r";
+    ASSERT_TRUE(grid.load(third.data(), third.size(), make_options(",")));
+    EXPECT_EQ(grid_rows(grid, third), (rows_t{{"p|q", "r"}}));
+
+    grid.clear();
+    EXPECT_EQ(grid.row_count(), 0u);
+    EXPECT_EQ(grid.field_count(), 0u);
+
+    const std::string empty;
+    ASSERT_TRUE(grid.load(empty.data(), empty.size(), make_options(",")));
+    EXPECT_EQ(grid.row_count(), 0u);
+}
+
+TEST(token_grid, borrowed_buffer_is_tokenised_in_place)
+{
+    const std::string text = "ab|cd\nef";
+    txt::token_grid grid;
+    ASSERT_TRUE(grid.load(text.data(), text.size(), make_options("|")));
+    EXPECT_EQ(grid.row(0).field(1).begin, text.data() + 3);
+    EXPECT_EQ(grid.row(1).field(0).begin, text.data() + 6);
+}
+
+} // namespace
