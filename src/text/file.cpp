@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,28 +59,29 @@ bool regular_file_size(const std::string& file_name, std::size_t& size)
     return fd.get() >= 0 && regular_size(fd.get(), size);
 }
 
-std::unique_ptr<char[]> read_whole_file(const std::string& file_name, std::size_t& size)
+bool read_whole_file(const std::string& file_name, page_memory& buffer)
 {
+    buffer.release();
     file_descriptor fd(open_for_reading(file_name));
     std::size_t expected = 0;
     if (fd.get() < 0 || !regular_size(fd.get(), expected))
-        return nullptr;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[expected]);
-    if (!buffer)
-        return nullptr;
+        return false;
+    buffer.resize(expected);
+    auto* bytes = static_cast<char*>(buffer.data());
     // One read of the whole file; the kernel hands over at most about 2 GiB
     // per call, so larger files take a few calls.
     std::size_t got = 0;
     while (got < expected) {
-        const ssize_t n = ::read(fd.get(), buffer.get() + got, expected - got);
+        const ssize_t n = ::read(fd.get(), bytes + got, expected - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return nullptr; // an error, or the file shrank under us
+        if (n <= 0) {
+            buffer.release(); // an error, or the file shrank under us
+            return false;
+        }
         got += static_cast<std::size_t>(n);
     }
-    size = expected;
-    return buffer;
+    return true;
 }
 
 } // namespace txt

@@ -3,8 +3,9 @@
 // a NUL byte in it names no file).
 #pragma once
 
+#include "text/page_memory.hpp"
+
 #include <cstddef>
-#include <memory>
 #include <string>
 
 namespace txt {
@@ -16,8 +17,9 @@ bool file_exists(const std::string& file_name);
 // unreadable, a directory, a device, a FIFO, an empty file).
 bool regular_file_size(const std::string& file_name, std::size_t& size);
 
-// The whole of a regular, non-empty file in a buffer of exactly its size, or
-// null when the file is no such file or cannot be read whole.
-std::unique_ptr<char[]> read_whole_file(const std::string& file_name, std::size_t& size);
+// The whole of a regular, non-empty file, read into a buffer of exactly its
+// size. False (and the buffer released) when the file is no such file or
+// cannot be read whole.
+bool read_whole_file(const std::string& file_name, page_memory& buffer);
 
 } // namespace txt

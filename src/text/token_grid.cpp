@@ -11,105 +11,71 @@ namespace {
 
 enum : unsigned char { byte_normal = 0, byte_column = 1, byte_row = 2 };
 
-// Turns the positions of delimiter bytes, in increasing order, into rows and
-// fields. Bytes between two delimiter positions are field bytes; they are
-// never visited one by one.
-class row_builder {
+// Bit i of a mask stands for byte i of a 64-byte block.
+struct block_masks {
+    std::uint64_t column;
+    std::uint64_t row;
+};
+
+// The delimiter bytes of a block by table look-up. Bytes past `count` (the
+// end of the text) count as row delimiters, so that the last row ends there.
+block_masks scalar_masks(const unsigned char* block, std::size_t count, const unsigned char* kinds)
+{
+    block_masks m{0, count < 64 ? ~std::uint64_t(0) << count : 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char kind = kinds[block[i]];
+        m.column |= std::uint64_t(kind == byte_column) << i;
+        m.row |= std::uint64_t(kind == byte_row) << i;
+    }
+    return m;
+}
+
+// The same for whole blocks, sixteen bytes per compare, for delimiter sets
+// of up to sixteen bytes each.
+class simd_classifier {
 public:
-    row_builder(std::vector<std::uint64_t>& row_begins, std::vector<std::uint64_t>& row_first_fields,
-                std::vector<std::uint64_t>& field_ends)
-        : row_begins_(row_begins), row_first_fields_(row_first_fields), field_ends_(field_ends)
-    {
-    }
+    static constexpr std::size_t max_bytes = 16;
 
-    void delimiter(std::uint64_t position, unsigned char kind)
+    simd_classifier(const unsigned char* kinds)
     {
-        if (position > next_)
-            field_bytes(next_);
-        if (kind == byte_row) {
-            if (row_open_) {
-                field_ends_.push_back(position);
-                row_open_ = false;
-            }
-        } else if (!row_open_) {
-            open_row(position);
-            field_ends_.push_back(position); // empty first field
-            in_run_ = true;
-        } else if (!in_run_) {
-            field_ends_.push_back(position);
-            in_run_ = true;
+        for (unsigned b = 0; b < 256; ++b) {
+            if (kinds[b] == byte_column && column_count_ < max_bytes)
+                column_[column_count_++] = _mm_set1_epi8(static_cast<char>(b));
+            else if (kinds[b] == byte_row && row_count_ < max_bytes)
+                row_[row_count_++] = _mm_set1_epi8(static_cast<char>(b));
+            if (kinds[b] != byte_normal)
+                ++total_[kinds[b]];
         }
-        next_ = position + 1;
     }
 
-    void finish(std::uint64_t size)
+    bool usable() const { return total_[byte_column] <= max_bytes && total_[byte_row] <= max_bytes; }
+
+    block_masks masks(const unsigned char* block) const
     {
-        if (size > next_)
-            field_bytes(next_);
-        if (row_open_)
-            field_ends_.push_back(size);
+        block_masks m{0, 0};
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * lane));
+            m.column |= lane_mask(bytes, column_, column_count_) << (16 * lane);
+            m.row |= lane_mask(bytes, row_, row_count_) << (16 * lane);
+        }
+        return m;
     }
 
 private:
-    void field_bytes(std::uint64_t first)
+    static std::uint64_t lane_mask(__m128i bytes, const __m128i* wanted, std::size_t count)
     {
-        if (!row_open_)
-            open_row(first);
-        in_run_ = false;
+        __m128i hits = _mm_setzero_si128();
+        for (std::size_t k = 0; k < count; ++k)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, wanted[k]));
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
     }
 
-    void open_row(std::uint64_t first)
-    {
-        row_begins_.push_back(first);
-        row_first_fields_.push_back(field_ends_.size());
-        row_open_ = true;
-    }
-
-    std::vector<std::uint64_t>& row_begins_;
-    std::vector<std::uint64_t>& row_first_fields_;
-    std::vector<std::uint64_t>& field_ends_;
-    std::uint64_t next_ = 0; // first byte not yet accounted for
-    bool row_open_ = false;
-    bool in_run_ = false;
+    __m128i column_[max_bytes];
+    __m128i row_[max_bytes];
+    std::size_t column_count_ = 0;
+    std::size_t row_count_ = 0;
+    std::size_t total_[3] = {0, 0, 0};
 };
-
-void scan_scalar(const unsigned char* data, std::size_t begin, std::size_t end, const unsigned char* kinds,
-                 row_builder& rows)
-{
-    for (std::size_t i = begin; i < end; ++i)
-        if (const unsigned char kind = kinds[data[i]])
-            rows.delimiter(i, kind);
-}
-
-// Sixty-four bytes at a time: a mask of the delimiter positions, then one step
-// per delimiter.
-template <std::size_t N>
-std::size_t scan_simd(const unsigned char* data, std::size_t size, const unsigned char* specials,
-                      std::size_t special_count, const unsigned char* kinds, row_builder& rows)
-{
-    const std::size_t count = N ? N : special_count;
-    __m128i wanted[16];
-    for (std::size_t k = 0; k < count; ++k)
-        wanted[k] = _mm_set1_epi8(static_cast<char>(specials[k]));
-
-    std::size_t i = 0;
-    for (; i + 64 <= size; i += 64) {
-        std::uint64_t mask = 0;
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * lane));
-            __m128i hits = _mm_cmpeq_epi8(bytes, wanted[0]);
-            for (std::size_t k = 1; k < count; ++k)
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, wanted[k]));
-            mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << (16 * lane);
-        }
-        while (mask) {
-            const std::size_t position = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            rows.delimiter(position, kinds[data[position]]);
-            mask &= mask - 1;
-        }
-    }
-    return i;
-}
 
 } // namespace
 
@@ -122,7 +88,7 @@ void token_grid::clear()
 {
     text_ = nullptr;
     size_ = 0;
-    owned_.reset();
+    owned_.release();
     row_begins_.clear();
     row_first_fields_.clear();
     field_ends_.clear();
@@ -140,17 +106,23 @@ bool token_grid::load(const char* data, std::size_t size, const options& opts)
 bool token_grid::load(const std::string& file_name, const options& opts)
 {
     clear();
-    std::size_t size = 0;
-    std::unique_ptr<char[]> buffer = read_whole_file(file_name, size);
-    if (!buffer)
+    if (!read_whole_file(file_name, owned_))
         return false;
-    owned_ = std::move(buffer);
-    text_ = owned_.get();
-    size_ = size;
+    text_ = static_cast<const char*>(owned_.data());
+    size_ = owned_.size();
     tokenise(opts);
     return true;
 }
 
+// One pass that indexes the structure of the bytes, 64 at a time, with no
+// branch per field. With C and R the masks of column and row delimiters, and
+// C' and R' the same masks moved on by one byte (the text starts as if after
+// a line end):
+// - a field ends where a run of column delimiters or of row delimiters
+//   begins: C & ~C' | R & ~R';
+// - a row begins at any other byte that follows a row delimiter: ~R & R'.
+// That gives empty first and last fields at delimiters on the row's ends,
+// two empty fields for a row of delimiters only, and no empty rows.
 void token_grid::tokenise(const options& opts)
 {
     unsigned char kinds[256] = {};
@@ -159,31 +131,57 @@ void token_grid::tokenise(const options& opts)
     // A row never holds a row delimiter, so that role wins.
     for (const char c : opts.row_delimiters)
         kinds[static_cast<unsigned char>(c)] = byte_row;
-
-    unsigned char specials[256];
-    std::size_t special_count = 0;
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned b = 0; b < 256; ++b)
         is_delimiter_[b] = kinds[b] == byte_column;
-        if (kinds[b])
-            specials[special_count++] = static_cast<unsigned char>(b);
-    }
 
-    row_builder rows(row_begins_, row_first_fields_, field_ends_);
-    const auto* data = reinterpret_cast<const unsigned char*>(text_);
-    std::size_t done = 0;
-    switch (special_count) {
-    case 0: done = size_; break;
-    case 1: done = scan_simd<1>(data, size_, specials, special_count, kinds, rows); break;
-    case 2: done = scan_simd<2>(data, size_, specials, special_count, kinds, rows); break;
-    case 3: done = scan_simd<3>(data, size_, specials, special_count, kinds, rows); break;
-    case 4: done = scan_simd<4>(data, size_, specials, special_count, kinds, rows); break;
-    default:
-        if (special_count <= 16)
-            done = scan_simd<0>(data, size_, specials, special_count, kinds, rows);
-        break;
+    const simd_classifier classifier(kinds);
+    const bool simd = classifier.usable();
+    const auto* text = reinterpret_cast<const unsigned char*>(text_);
+
+    std::uint64_t* field_ends = field_ends_.reserve(64);
+    std::uint64_t* row_begins = row_begins_.reserve(64);
+    std::uint64_t* row_first_fields = row_first_fields_.reserve(64);
+    std::size_t fields = 0;
+    std::size_t rows = 0;
+    std::uint64_t column_carry = 0;
+    std::uint64_t row_carry = 1;
+
+    // The last block is partial, or empty when the size is a multiple of 64.
+    for (std::size_t base = 0; base <= size_; base += 64) {
+        const std::size_t count = size_ - base < 64 ? size_ - base : 64;
+        const block_masks m =
+            (simd && count == 64) ? classifier.masks(text + base) : scalar_masks(text + base, count, kinds);
+
+        const std::uint64_t column_before = (m.column << 1) | column_carry;
+        const std::uint64_t row_before = (m.row << 1) | row_carry;
+        column_carry = m.column >> 63;
+        row_carry = m.row >> 63;
+        std::uint64_t field_end = (m.column & ~column_before) | (m.row & ~row_before);
+        std::uint64_t row_begin = ~m.row & row_before;
+
+        if (fields + 64 > field_ends_.capacity())
+            field_ends = field_ends_.reserve(fields + 64);
+        if (rows + 64 > row_begins_.capacity()) {
+            row_begins = row_begins_.reserve(rows + 64);
+            row_first_fields = row_first_fields_.reserve(rows + 64);
+        }
+
+        while (row_begin) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(row_begin));
+            row_begins[rows] = base + at;
+            row_first_fields[rows] = fields + static_cast<std::size_t>(
+                                                  __builtin_popcountll(field_end & ((std::uint64_t(1) << at) - 1)));
+            ++rows;
+            row_begin &= row_begin - 1;
+        }
+        while (field_end) {
+            field_ends[fields++] = base + static_cast<unsigned>(__builtin_ctzll(field_end));
+            field_end &= field_end - 1;
+        }
     }
-    scan_scalar(data, done, size_, kinds, rows);
-    rows.finish(size_);
+    field_ends_.set_size(fields);
+    row_begins_.set_size(rows);
+    row_first_fields_.set_size(rows);
 }
 
 token_grid::row_type token_grid::row(std::size_t index) const

@@ -7,11 +7,11 @@
 // There is no quoting: every other byte belongs to a field.
 #pragma once
 
+#include "text/page_memory.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace txt {
 
@@ -94,25 +94,22 @@ public:
     void clear();
 
     std::size_t row_count() const { return row_begins_.size(); }
-    row_type row(std::size_t index) const;
-
-    // Bytes of index held per field and per row (for the benchmarks).
-    static constexpr std::size_t index_bytes_per_field = sizeof(std::uint64_t);
-    static constexpr std::size_t index_bytes_per_row = 2 * sizeof(std::uint64_t);
     std::size_t field_count() const { return field_ends_.size(); }
+    row_type row(std::size_t index) const;
 
 private:
     void tokenise(const options& opts);
 
     const char* text_ = nullptr;
     std::size_t size_ = 0;
-    std::unique_ptr<char[]> owned_;
+    page_memory owned_;
 
-    // Per row: the offset of its first byte and the index of its first
-    // field in field_ends_. Per field: the offset one past its last byte.
-    std::vector<std::uint64_t> row_begins_;
-    std::vector<std::uint64_t> row_first_fields_;
-    std::vector<std::uint64_t> field_ends_;
+    // The index, 8 bytes per field and 16 per row. Per row: the offset of
+    // its first byte and the index of its first field. Per field: the offset
+    // one past its last byte; where it begins follows from the field before.
+    offset_array row_begins_;
+    offset_array row_first_fields_;
+    offset_array field_ends_;
     bool is_delimiter_[256];
 };
 
