@@ -18,18 +18,32 @@ struct counts {
     std::uint64_t line_feeds = 0;
 };
 
+// Per-byte counters in two vectors: a compare gives -1 for a hit, so
+// subtracting it adds one. They are summed into the totals before any byte
+// can pass 255. No popcount: x86-64's baseline has no instruction for it.
+std::uint64_t sum_bytes(__m128i counters)
+{
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
 counts count_bytes(const unsigned char* data, std::size_t size, char delimiter)
 {
     const __m128i delimiter_bytes = _mm_set1_epi8(delimiter);
     const __m128i line_feed_bytes = _mm_set1_epi8('\n');
     counts c;
     std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const unsigned d = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiter_bytes)));
-        const unsigned n = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed_bytes)));
-        c.delimiters += static_cast<std::uint64_t>(__builtin_popcount(d));
-        c.line_feeds += static_cast<std::uint64_t>(__builtin_popcount(n));
+    while (i + 16 <= size) {
+        __m128i delimiters = _mm_setzero_si128();
+        __m128i line_feeds = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= size; ++block, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            delimiters = _mm_sub_epi8(delimiters, _mm_cmpeq_epi8(bytes, delimiter_bytes));
+            line_feeds = _mm_sub_epi8(line_feeds, _mm_cmpeq_epi8(bytes, line_feed_bytes));
+        }
+        c.delimiters += sum_bytes(delimiters);
+        c.line_feeds += sum_bytes(line_feeds);
     }
     for (; i < size; ++i) {
         c.delimiters += data[i] == static_cast<unsigned char>(delimiter);
