@@ -184,18 +184,4 @@ void token_grid::tokenise(const options& opts)
     row_first_fields_.set_size(rows);
 }
 
-token_grid::row_type token_grid::row(std::size_t index) const
-{
-    row_type r;
-    r.index_ = index;
-    r.text_ = text_;
-    r.begin_ = row_begins_[index];
-    const std::size_t first = row_first_fields_[index];
-    const std::size_t last = index + 1 < row_first_fields_.size() ? row_first_fields_[index + 1] : field_ends_.size();
-    r.field_ends_ = field_ends_.data() + first;
-    r.field_count_ = last - first;
-    r.is_delimiter_ = is_delimiter_;
-    return r;
-}
-
 } // namespace txt

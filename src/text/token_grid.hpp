@@ -95,7 +95,20 @@ public:
 
     std::size_t row_count() const { return row_begins_.size(); }
     std::size_t field_count() const { return field_ends_.size(); }
-    row_type row(std::size_t index) const;
+    row_type row(std::size_t index) const
+    {
+        row_type r;
+        r.index_ = index;
+        r.text_ = text_;
+        r.begin_ = row_begins_[index];
+        const std::size_t first = row_first_fields_[index];
+        const std::size_t last =
+            index + 1 < row_first_fields_.size() ? row_first_fields_[index + 1] : field_ends_.size();
+        r.field_ends_ = field_ends_.data() + first;
+        r.field_count_ = last - first;
+        r.is_delimiter_ = is_delimiter_;
+        return r;
+    }
 
 private:
     void tokenise(const options& opts);
