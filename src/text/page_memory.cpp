@@ -28,16 +28,12 @@ void page_memory::release()
     bytes_ = 0;
 }
 
-std::uint64_t* offset_array::reserve(std::size_t count)
+std::size_t page_memory::grown_size(std::size_t current, std::size_t needed)
 {
-    const std::size_t needed = count * sizeof(std::uint64_t);
-    if (needed > memory_.size()) {
-        std::size_t bytes = memory_.size() ? memory_.size() : std::size_t(1) << 21;
-        while (bytes < needed)
-            bytes *= 2;
-        memory_.resize(bytes);
-    }
-    return data();
+    std::size_t bytes = current ? current : std::size_t(1) << 21;
+    while (bytes < needed)
+        bytes *= 2;
+    return bytes;
 }
 
 } // namespace txt

@@ -21,6 +21,10 @@ public:
     void resize(std::size_t bytes);
     void release();
 
+    // The size to grow to from `current` bytes to hold `needed`: doubling,
+    // from 2 MiB (one huge page).
+    static std::size_t grown_size(std::size_t current, std::size_t needed);
+
     void* data() const { return data_; }
     std::size_t size() const { return bytes_; }
 
@@ -29,17 +33,23 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// A growable array of 64-bit offsets on page memory; growth doubles.
-class offset_array {
+// A growable array of offsets on page memory; growth doubles.
+template <typename T>
+class page_array {
 public:
-    std::uint64_t* data() { return static_cast<std::uint64_t*>(memory_.data()); }
-    const std::uint64_t* data() const { return static_cast<const std::uint64_t*>(memory_.data()); }
+    T* data() { return static_cast<T*>(memory_.data()); }
+    const T* data() const { return static_cast<const T*>(memory_.data()); }
     std::size_t size() const { return size_; }
-    std::size_t capacity() const { return memory_.size() / sizeof(std::uint64_t); }
-    std::uint64_t operator[](std::size_t i) const { return data()[i]; }
+    std::size_t capacity() const { return memory_.size() / sizeof(T); }
+    T operator[](std::size_t i) const { return data()[i]; }
 
     // Room for at least `count` entries; returns the (possibly moved) data.
-    std::uint64_t* reserve(std::size_t count);
+    T* reserve(std::size_t count)
+    {
+        if (count > capacity())
+            memory_.resize(page_memory::grown_size(memory_.size(), count * sizeof(T)));
+        return data();
+    }
     // Entries up to `size` have been written through data().
     void set_size(std::size_t size) { size_ = size; }
     void clear()

@@ -99,8 +99,10 @@ bool token_grid::load(const char* data, std::size_t size, const options& opts)
     clear();
     text_ = data;
     size_ = size;
-    tokenise(opts);
-    return true;
+    if (tokenise(opts))
+        return true;
+    clear();
+    return false;
 }
 
 bool token_grid::load(const std::string& file_name, const options& opts)
@@ -110,8 +112,10 @@ bool token_grid::load(const std::string& file_name, const options& opts)
         return false;
     text_ = static_cast<const char*>(owned_.data());
     size_ = owned_.size();
-    tokenise(opts);
-    return true;
+    if (tokenise(opts))
+        return true;
+    clear();
+    return false;
 }
 
 // One pass that indexes the structure of the bytes, 64 at a time, with no
@@ -123,7 +127,7 @@ bool token_grid::load(const std::string& file_name, const options& opts)
 // - a row begins at any other byte that follows a row delimiter: ~R & R'.
 // That gives empty first and last fields at delimiters on the row's ends,
 // two empty fields for a row of delimiters only, and no empty rows.
-void token_grid::tokenise(const options& opts)
+bool token_grid::tokenise(const options& opts)
 {
     unsigned char kinds[256] = {};
     for (const char c : opts.column_delimiters)
@@ -138,13 +142,16 @@ void token_grid::tokenise(const options& opts)
     const bool simd = classifier.usable();
     const auto* text = reinterpret_cast<const unsigned char*>(text_);
 
-    std::uint64_t* field_ends = field_ends_.reserve(64);
+    std::uint32_t* field_ends = field_ends_.reserve(64);
     std::uint64_t* row_begins = row_begins_.reserve(64);
     std::uint64_t* row_first_fields = row_first_fields_.reserve(64);
     std::size_t fields = 0;
     std::size_t rows = 0;
     std::uint64_t column_carry = 0;
     std::uint64_t row_carry = 1;
+    // Rows are at most 4 GiB long, so that 32 bits place a field in its row.
+    constexpr std::uint64_t max_row = std::uint64_t(1) << 32;
+    std::uint64_t last_row_begin = 0;
 
     // The last block is partial, or empty when the size is a multiple of 64.
     for (std::size_t base = 0; base <= size_; base += 64) {
@@ -168,6 +175,9 @@ void token_grid::tokenise(const options& opts)
 
         while (row_begin) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(row_begin));
+            if (base + at - last_row_begin >= max_row)
+                return false;
+            last_row_begin = base + at;
             row_begins[rows] = base + at;
             row_first_fields[rows] = fields + static_cast<std::size_t>(
                                                   __builtin_popcountll(field_end & ((std::uint64_t(1) << at) - 1)));
@@ -175,13 +185,16 @@ void token_grid::tokenise(const options& opts)
             row_begin &= row_begin - 1;
         }
         while (field_end) {
-            field_ends[fields++] = base + static_cast<unsigned>(__builtin_ctzll(field_end));
+            field_ends[fields++] = static_cast<std::uint32_t>(base + static_cast<unsigned>(__builtin_ctzll(field_end)));
             field_end &= field_end - 1;
         }
     }
+    if (size_ - last_row_begin >= max_row)
+        return false;
     field_ends_.set_size(fields);
     row_begins_.set_size(rows);
     row_first_fields_.set_size(rows);
+    return true;
 }
 
 } // namespace txt

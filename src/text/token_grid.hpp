@@ -44,13 +44,13 @@ public:
         // Field i of the row, i < size().
         field_range field(std::size_t i) const
         {
-            const char* end = text_ + field_ends_[i];
+            const char* end = field_end(i);
             if (i == 0)
                 return {text_ + begin_, end};
             // Fields never hold a delimiter byte, so the next field starts
             // after the run that follows the previous one, or is empty at
             // the row's end.
-            const char* begin = text_ + field_ends_[i - 1];
+            const char* begin = field_end(i - 1);
             while (begin < end && is_delimiter_[static_cast<unsigned char>(*begin)])
                 ++begin;
             return {begin, end};
@@ -62,17 +62,24 @@ public:
         {
             if (i < field_count_)
                 return field(i);
-            const char* row_end = field_count_ ? text_ + field_ends_[field_count_ - 1] : text_ + begin_;
+            const char* row_end = field_count_ ? field_end(field_count_ - 1) : text_ + begin_;
             return {row_end, row_end};
         }
 
     private:
         friend class token_grid;
 
+        // Field ends are stored as the low 32 bits of their offset; a row is
+        // shorter than 4 GiB, so its begin supplies the rest.
+        const char* field_end(std::size_t i) const
+        {
+            return text_ + begin_ + static_cast<std::uint32_t>(field_ends_[i] - static_cast<std::uint32_t>(begin_));
+        }
+
         std::size_t index_ = static_cast<std::size_t>(-1);
         const char* text_ = nullptr;
         std::uint64_t begin_ = 0;
-        const std::uint64_t* field_ends_ = nullptr;
+        const std::uint32_t* field_ends_ = nullptr;
         std::size_t field_count_ = 0;
         const bool* is_delimiter_ = nullptr;
     };
@@ -82,12 +89,14 @@ public:
     token_grid& operator=(const token_grid&) = delete;
 
     // Tokenise a caller's buffer in place. The grid borrows the bytes and
-    // never frees them. Always succeeds.
+    // never frees them. Fails only on a row of 4 GiB or more, and then holds
+    // no rows.
     bool load(const char* data, std::size_t size, const options& opts);
 
     // Read a whole regular file into a buffer the grid owns, with one read,
     // then tokenise it. Fails when the file cannot be opened without
-    // blocking, is not a regular file, is empty, or cannot be read whole.
+    // blocking, is not a regular file, is empty, or cannot be read whole,
+    // and on a row of 4 GiB or more.
     bool load(const std::string& file_name, const options& opts);
 
     // Forget every row and release an owned buffer.
@@ -111,18 +120,19 @@ public:
     }
 
 private:
-    void tokenise(const options& opts);
+    bool tokenise(const options& opts);
 
     const char* text_ = nullptr;
     std::size_t size_ = 0;
     page_memory owned_;
 
-    // The index, 8 bytes per field and 16 per row. Per row: the offset of
+    // The index, 4 bytes per field and 16 per row. Per row: the offset of
     // its first byte and the index of its first field. Per field: the offset
-    // one past its last byte; where it begins follows from the field before.
-    offset_array row_begins_;
-    offset_array row_first_fields_;
-    offset_array field_ends_;
+    // one past its last byte, modulo 2^32; where it begins follows from the
+    // field before.
+    page_array<std::uint64_t> row_begins_;
+    page_array<std::uint64_t> row_first_fields_;
+    page_array<std::uint32_t> field_ends_;
     bool is_delimiter_[256];
 };
 
