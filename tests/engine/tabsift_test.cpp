@@ -201,6 +201,8 @@ struct header_case {
     std::string last_error;
 };
 
+void PrintTo(const header_case& c, std::ostream* os) { *os << c.what; }
+
 class header_typing : public ::testing::TestWithParam<header_case> {
 protected:
     void SetUp() override
@@ -555,44 +557,55 @@ TEST(engine, filters_before_any_load)
 // The filter compiled against one load's variables is released around the
 // next header processing. Run this test under valgrind or AddressSanitizer:
 // nothing may read or write the freed variables, on replacement or at
-// destruction.
+// destruction. A filter that is a bare variable, or passes variables to a
+// function, holds the variables' own nodes, which are freed with the table.
 TEST_F(engine_files, filter_from_before_a_reload_is_released_safely)
 {
     const std::string first = write("first.txt", "a_n,b_s\n1,x\n");
     const std::string second = write("second.txt", "c_n,d_s,e_n\n2,y,3\n");
     const std::string redefined = write("redefined.txt", "f_n,F_s\n1,2\n");
-    {
-        tabsift engine;
-        ASSERT_TRUE(engine.load(first));
-        ASSERT_TRUE(engine.add_filter("a > 0 and b == 'x' and b like '*x*'"));
-        ASSERT_TRUE(engine.load(second));
-        ASSERT_TRUE(engine.add_filter("c > 1 and d == 'y'")) << engine.last_error;
-        engine.column_list[0].number_value = 2;
-        engine.column_list[1].string_value = "y";
-        EXPECT_EQ(engine.expression.value(), 1.0);
-        EXPECT_FALSE(engine.load(redefined));
-        ASSERT_TRUE(engine.add_filter("f >= 0")) << engine.last_error;
-        ASSERT_TRUE(engine.load(first));
-        ASSERT_TRUE(engine.add_filter("var s := b + 'z'; s == 'xz' and a == 0"));
-        engine.column_list[1].string_value = "x";
-        EXPECT_EQ(engine.expression.value(), 1.0);
-    }
-    {
-        // Destroyed while holding a filter of an earlier load.
-        tabsift engine;
-        ASSERT_TRUE(engine.load(first));
-        ASSERT_TRUE(engine.add_filter("a + 1 > 0 and b != ''"));
-        ASSERT_TRUE(engine.load(second));
-    }
-    {
-        // A failed compile after a reload leaves the released filter alone.
-        tabsift engine;
-        ASSERT_TRUE(engine.load(first));
-        ASSERT_TRUE(engine.add_filter("a > 0"));
-        ASSERT_TRUE(engine.load(second));
-        EXPECT_FALSE(engine.add_filter("a > 0"));
-        EXPECT_TRUE(engine.add_filter("e == 0"));
-        EXPECT_EQ(engine.expression.value(), 1.0);
+    const std::string old_filters[] = {
+        "a",
+        "max(a, a + 1, 3, 4, 5) > 0 and b == 'x'",
+        "b like '*x*' or b[] > 2 or sin(a) > 2",
+        "var t := a; t + a > 0",
+    };
+    for (const std::string& old_filter : old_filters) {
+        {
+            // Replaced by a filter of the next load.
+            tabsift engine;
+            ASSERT_TRUE(engine.load(first));
+            ASSERT_TRUE(engine.add_filter(old_filter)) << engine.last_error;
+            ASSERT_TRUE(engine.load(second));
+            ASSERT_TRUE(engine.add_filter("c > 1 and d == 'y'")) << engine.last_error;
+            engine.column_list[0].number_value = 2;
+            engine.column_list[1].string_value = "y";
+            EXPECT_EQ(engine.expression.value(), 1.0);
+            ASSERT_TRUE(engine.add_filter("c")) << engine.last_error;
+            EXPECT_FALSE(engine.load(redefined));
+            ASSERT_TRUE(engine.add_filter("f >= 0")) << engine.last_error;
+            ASSERT_TRUE(engine.load(first));
+            ASSERT_TRUE(engine.add_filter("var s := b + 'z'; s == 'xz' and a == 0"));
+            engine.column_list[1].string_value = "x";
+            EXPECT_EQ(engine.expression.value(), 1.0);
+        }
+        {
+            // Destroyed while holding a filter of an earlier load.
+            tabsift engine;
+            ASSERT_TRUE(engine.load(first));
+            ASSERT_TRUE(engine.add_filter(old_filter));
+            ASSERT_TRUE(engine.load(second));
+        }
+        {
+            // A failed compile after a reload leaves the released filter alone.
+            tabsift engine;
+            ASSERT_TRUE(engine.load(first));
+            ASSERT_TRUE(engine.add_filter(old_filter));
+            ASSERT_TRUE(engine.load(second));
+            EXPECT_FALSE(engine.add_filter(old_filter));
+            EXPECT_TRUE(engine.add_filter("e == 0"));
+            EXPECT_EQ(engine.expression.value(), 1.0);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -104,11 +105,45 @@ TEST(string_to_double, correctly_rounded_like_strtod)
         "123456789012345678901234567890e-10",
         "2.4703282292062328e-324",
         "179769313486231580793728971405301e276",
+        "9007199254740992",
+        "900719925474099.3",
+        "0.9007199254740991",
+        "1234567890123456789",
+        "9999999999999999999",
+        "0.0000000000000000001",
+        "123.456",
+        "2.675",
+        "0.3",
     };
     for (const char* text : cases) {
         double value = untouched;
         ASSERT_TRUE(to_double(text, value)) << text;
         EXPECT_TRUE(same_double(value, std::strtod(text, nullptr))) << text << " gave " << value;
+    }
+}
+
+// Random plain decimals of 1 to 24 digits with the point anywhere, with and
+// without an exponent, bit for bit against strtod: short fields take a
+// different path than long ones.
+TEST(string_to_double, random_decimals_like_strtod)
+{
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> digit_count(1, 24);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text(static_cast<std::size_t>(digit_count(random)), '0');
+        for (char& c : text)
+            c = static_cast<char>('0' + digit(random));
+        std::uniform_int_distribution<std::size_t> point(0, text.size());
+        text.insert(point(random), ".");
+        if (n % 4 == 0)
+            text += "e" + std::to_string(exponent(random));
+        if (n % 3 == 0)
+            text.insert(0, "-");
+        double value = untouched;
+        ASSERT_TRUE(to_double(text, value)) << text;
+        ASSERT_TRUE(same_double(value, std::strtod(text.c_str(), nullptr))) << text << " gave " << value;
     }
 }
 

@@ -93,6 +93,8 @@ struct grid_case {
     rows_t rows;
 };
 
+void PrintTo(const grid_case& c, std::ostream* os) { *os << c.what; }
+
 std::string bytes(const char* data, std::size_t size) { return std::string(data, size); }
 
 class token_grid_cases : public ::testing::TestWithParam<grid_case> {};
@@ -236,29 +238,39 @@ TEST(token_grid, random_texts_match_the_plain_splitter)
     }
 }
 
-// The scanner takes different paths by the number of special bytes (row and
-// column delimiters together): one to four, five to sixteen, and more. Every
-// count from 1 to 22 is tried with texts that use all of them.
+// The scanner classifies a block by vector compares while each delimiter set
+// is small enough, and byte by byte otherwise. Every size of column set from
+// 0 to 20, and row sets of 1 to 20 bytes, with texts that use all of them.
 TEST(token_grid, every_number_of_delimiter_bytes)
 {
-    const std::string pool = "|\xff,\x80;:\x9f!#\xa0$%&*+-/<=>?@^~";
+    const std::string column_pool = "|\xff,\x80;:\x9f!#\xa0$%&*+-/<=>?@^~";
+    const std::string row_pool = "\n\r\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15";
+    struct sets {
+        std::size_t columns;
+        std::size_t rows;
+    };
+    std::vector<sets> cases;
+    for (std::size_t c = 0; c <= 20; ++c)
+        for (std::size_t r : {1u, 2u})
+            cases.push_back({c, r});
+    for (std::size_t r = 3; r <= 20; ++r)
+        for (std::size_t c : {1u, 16u, 17u})
+            cases.push_back({c, r});
+
     std::mt19937 random(777);
-    for (std::size_t count = 0; count <= 20; ++count) {
-        const std::string columns = pool.substr(0, count);
-        for (const std::string rows : {std::string("\n\r"), std::string("\n")}) {
-            if (columns.empty() && rows.size() == 2)
-                continue; // covered by the single-row-delimiter case below it
-            const std::string alphabet = "abc" + columns + rows;
-            std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-            for (std::size_t length : {1u, 63u, 64u, 65u, 129u, 3000u}) {
-                for (int repeat = 0; repeat < 3; ++repeat) {
-                    std::string text(length, 'a');
-                    for (char& c : text)
-                        c = alphabet[pick(random)];
-                    ASSERT_EQ(tokenise(text, columns, rows), reference_split(text, columns, rows))
-                        << count << " column delimiters, row delimiters " << testing::PrintToString(rows)
-                        << ", text " << testing::PrintToString(text);
-                }
+    for (const sets& set : cases) {
+        const std::string columns = column_pool.substr(0, set.columns);
+        const std::string rows = row_pool.substr(0, set.rows);
+        const std::string alphabet = "abc" + columns + rows;
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        for (std::size_t length : {1u, 63u, 64u, 65u, 129u, 3000u}) {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                std::string text(length, 'a');
+                for (char& c : text)
+                    c = alphabet[pick(random)];
+                ASSERT_EQ(tokenise(text, columns, rows), reference_split(text, columns, rows))
+                    << set.columns << " column and " << set.rows << " row delimiters, text "
+                    << testing::PrintToString(text);
             }
         }
     }
