@@ -76,6 +76,11 @@ void run_prompt_loop(tabsift& engine, shell_state& shell)
             std::cout << "\n";
             return;
         }
+        // The read flushed the prompt first. If that failed, the reader of
+        // standard output has gone and no line from now on can be answered:
+        // reading on would only turn input into nothing.
+        if (!std::cout)
+            return;
         if (!process_line(engine, shell))
             return;
     }
