@@ -1,0 +1,66 @@
+// A plain byte-by-byte splitter of text into rows and fields, the model that
+// the token grid is checked against: a row ends at any run of row-delimiter
+// bytes, a run of column-delimiter bytes inside a row is one separator, a
+// delimiter at a row's start or end gives an empty first or last field, and
+// a byte that is in both sets ends rows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+using rows_type = std::vector<std::vector<std::string>>;
+
+inline rows_type reference_split(std::string_view text, std::string_view column_delimiters,
+                                 std::string_view row_delimiters)
+{
+    bool is_row[256] = {};
+    bool is_column[256] = {};
+    for (const char c : column_delimiters)
+        is_column[static_cast<unsigned char>(c)] = true;
+    for (const char c : row_delimiters) {
+        is_row[static_cast<unsigned char>(c)] = true;
+        is_column[static_cast<unsigned char>(c)] = false;
+    }
+    const auto row_byte = [&](std::size_t i) { return is_row[static_cast<unsigned char>(text[i])]; };
+    const auto column_byte = [&](std::size_t i) { return is_column[static_cast<unsigned char>(text[i])]; };
+
+    rows_type rows;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        while (i < n && row_byte(i))
+            ++i;
+        if (i == n)
+            break;
+        std::size_t row_end = i;
+        while (row_end < n && !row_byte(row_end))
+            ++row_end;
+
+        std::vector<std::string> fields;
+        std::size_t start = i;
+        for (;;) {
+            std::size_t end = start;
+            while (end < row_end && !column_byte(end))
+                ++end;
+            fields.emplace_back(text.substr(start, end - start));
+            if (end == row_end)
+                break;
+            while (end < row_end && column_byte(end))
+                ++end;
+            start = end;
+            if (start == row_end) {
+                fields.emplace_back();
+                break;
+            }
+        }
+        rows.push_back(std::move(fields));
+        i = row_end;
+    }
+    return rows;
+}
+
+} // namespace fuzz
