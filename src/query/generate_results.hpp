@@ -33,6 +33,7 @@ void generate_results(const Sequence<bool, Allocator>& selection, tabsift& engin
             printed.push_back(i);
     }
     const std::string& delimiter = engine.output_delimiter;
+    const bool single_delimiter = delimiter.size() == 1;
 
     for (std::size_t g = 1; g < row_count; ++g) {
         engine.current_row = engine.grid.row(g);
@@ -57,12 +58,24 @@ void generate_results(const Sequence<bool, Allocator>& selection, tabsift& engin
             continue;
         if (!count_mode) {
             output_line.clear();
+            // Neighbouring fields that the file already separates by exactly
+            // the output delimiter are copied as one span of bytes.
+            txt::field_range span{nullptr, nullptr};
             for (std::size_t k = 0; k < printed.size(); ++k) {
-                if (k)
-                    output_line += delimiter;
                 const txt::field_range field = row.field_or_empty(printed[k]);
-                output_line.append(field.begin, field.size());
+                if (k && single_delimiter && printed[k] == printed[k - 1] + 1 && field.begin == span.end + 1 &&
+                    *span.end == delimiter[0]) {
+                    span.end = field.end;
+                    continue;
+                }
+                if (k) {
+                    output_line.append(span.begin, span.size());
+                    output_line += delimiter;
+                }
+                span = field;
             }
+            if (!printed.empty())
+                output_line.append(span.begin, span.size());
             output_line += '\n';
             std::cout.write(output_line.data(), static_cast<std::streamsize>(output_line.size()));
         }
