@@ -341,6 +341,12 @@ TEST_F(engine_files, data_rows_may_have_more_fields_than_the_header)
     ASSERT_TRUE(engine.load(write("t.txt", "a_n\n1,2,3\n")));
     EXPECT_EQ(engine.column_list.size(), 1u);
     EXPECT_EQ(engine.grid.row(1).size(), 3u);
+#ifdef TABSIFT_MEMORY_MAPPED
+    // The fields are the mapping's own bytes, not a copy.
+    ASSERT_TRUE(engine.mapped_file.is_open());
+    EXPECT_EQ(engine.grid.row(0).field(0).begin, engine.mapped_file.data());
+    EXPECT_EQ(engine.grid.row(1).field(2).begin, engine.mapped_file.data() + 8);
+#endif
 }
 
 TEST_F(engine_files, input_delimiter_is_read_at_each_load_only)
@@ -454,6 +460,13 @@ TEST_F(engine_files, redefinition_keeps_the_fields_before_it)
     EXPECT_EQ(engine.expression.value(), 1.0);
     EXPECT_FALSE(engine.add_filter("e > 0"));
     EXPECT_FALSE(engine.add_filter("a > 0"));
+
+    // Only a compilation clears the message; a good load leaves it.
+    EXPECT_FALSE(engine.load(path));
+    ASSERT_TRUE(engine.load(write("good2.txt", "g_n\n1\n")));
+    EXPECT_EQ(engine.last_error, "Error: Redefinition of column C");
+    ASSERT_TRUE(engine.add_filter("g > 0"));
+    EXPECT_TRUE(engine.last_error.empty());
 }
 
 class filters : public engine_files {
