@@ -30,7 +30,7 @@ void page_memory::release()
 
 std::size_t page_memory::grown_size(std::size_t current, std::size_t needed)
 {
-    std::size_t bytes = current ? current : std::size_t(1) << 21;
+    std::size_t bytes = current ? current : std::size_t(1) << 16;
     while (bytes < needed)
         bytes *= 2;
     return bytes;

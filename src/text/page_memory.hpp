@@ -22,7 +22,7 @@ public:
     void release();
 
     // The size to grow to from `current` bytes to hold `needed`: doubling,
-    // from 2 MiB (one huge page).
+    // from 64 KiB, so that small files stay cheap to load.
     static std::size_t grown_size(std::size_t current, std::size_t needed);
 
     void* data() const { return data_; }
