@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake g++ make libmrpt-expr-dev libboost-iostreams-dev libgtest-dev
 SAMPLE := examples/sales.txt
 
-.PHONY: all deps build run test bench install clean
+.PHONY: all deps build run test test-large bench install clean
 
 all: build
 
@@ -19,7 +19,12 @@ run: build
 	./$(BUILD_DIR)/tabsift $(SAMPLE)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE large
+
+# A file over 4 GiB on both programs (written to $$TMPDIR or /tmp; skipped
+# when the disk is too small).
+test-large: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -L large
 
 # Benchmarks: a release build with the micro-benchmarks, then the timed jobs.
 bench: deps
