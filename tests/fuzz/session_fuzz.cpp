@@ -321,16 +321,16 @@ void check_always(const tabsift& engine, const shell_state& shell, const session
             fault("a string variable is bound to no string column of its name", line);
     }
 
-    // Every row the grid presents lies in bytes that are still there.
-    std::size_t sum = 0;
+    // Every row the grid presents lies in bytes that are still there: the
+    // address sanitizer stops at a byte that was freed.
+    static volatile char sink;
     for (std::size_t r = 0; r < engine.grid.row_count(); ++r) {
         const auto row = engine.grid.row(r);
         for (std::size_t f = 0; f < row.size(); ++f)
             for (const char* p = row.field(f).begin; p != row.field(f).end; ++p)
-                sum += static_cast<unsigned char>(*p);
+                sink = *p;
     }
-    if (sum == static_cast<std::size_t>(-1))
-        fault("impossible byte sum", line);
+    (void)sink;
 }
 
 void check_grid(const tabsift& engine, const fuzz::rows_type& rows, const std::string& line)
@@ -495,11 +495,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Files are written in a directory of their own; printed text goes
     // nowhere, so that only the checks speak.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tabsift-session-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) {
+    static std::string scratch = std::string(base && *base ? base : "/tmp") + "/tabsift-session-fuzz-XXXXXX";
+    if (!::mkdtemp(scratch.data()) || ::chdir(scratch.c_str()) != 0) {
         std::perror("scratch directory");
         std::abort();
     }
+    std::atexit([] {
+        for (const char* name : file_names)
+            ::unlink(name);
+        if (::chdir("/") == 0)
+            ::rmdir(scratch.c_str());
+    });
     static null_buffer nothing;
     std::cout.rdbuf(&nothing);
     if (!std::freopen("/dev/null", "w", stdout))

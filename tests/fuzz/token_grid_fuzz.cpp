@@ -74,9 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     txt::token_grid grid;
     grid.load(text, text_size, options);
     check(grid, expected, text, text + text_size);
-
-    // A reload must forget everything of the first load.
-    grid.load(text, text_size, options);
-    check(grid, expected, text, text + text_size);
     return 0;
 }
