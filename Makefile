@@ -43,7 +43,8 @@ check-asan:
 	+cmake --build $(ASAN_DIR)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE large
 
-# A file over 4 GiB on both programs (writes it to $$TMPDIR or /tmp).
+# A file over 4 GiB on both programs (written to $$TMPDIR or /tmp; skipped
+# when the disk is too small).
 test-large: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -L large
 
