@@ -6,11 +6,33 @@
 #include "query/output.hpp"
 #include "shell/prompt_loop.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <unistd.h>
+
+namespace {
+
+// A standard descriptor that was closed is opened on /dev/null, lowest first,
+// so that no file opened later takes its number: the data file must never be
+// read as commands or written over by results.
+void open_closed_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            return;
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    open_closed_standard_descriptors();
+
     std::string file_name;
     std::string input_delimiter = "|";
     std::string output_delimiter = "|";
@@ -38,6 +60,9 @@ int main(int argc, char* argv[])
 
     shell_state shell;
     shell.selection.assign(engine.column_list.size(), true);
-    run_prompt_loop(engine, shell);
+    if (!run_prompt_loop(engine, shell)) {
+        report_output_failure();
+        return 1;
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <exception>
+#include <new>
 #include <utility>
 
 #ifdef TABSIFT_MEMORY_MAPPED
@@ -48,25 +49,45 @@ bool valid_symbol(const std::string& name)
 #ifdef TABSIFT_MEMORY_MAPPED
 // Boost reports a failed mapping by throwing; here it is an ordinary failed
 // load. Only a regular, non-empty file is mapped, so that a FIFO or a device
-// never blocks the open or maps a bogus length.
-bool map_whole_file(boost::iostreams::mapped_file_source& mapping, const std::string& file_name)
+// never blocks the open or maps a bogus length. The file stays open beside
+// its mapping, to be asked for its size before the mapping is read.
+bool map_whole_file(boost::iostreams::mapped_file_source& mapping, txt::open_file& file,
+                    const std::string& file_name)
 {
-    std::size_t size = 0;
-    if (!txt::regular_file_size(file_name, size))
+    if (!file.open(file_name))
         return false;
     try {
         mapping.open(file_name, boost::iostreams::mapped_file_source::max_length, 0);
     } catch (const std::exception&) {
+        file.close();
         return false;
     }
     if (!mapping.is_open() || mapping.size() == 0) {
         mapping.close();
+        file.close();
         return false;
     }
     ::madvise(const_cast<char*>(mapping.data()), mapping.size(), MADV_SEQUENTIAL);
     return true;
 }
 #endif
+
+// A vector definition is "var", a name and "[" in the lexer's tokens, in
+// any case, as the parser reads it; comments and strings cannot fake one.
+// Text that does not lex is left to the parser, which refuses it.
+bool defines_vector(const std::string& filter)
+{
+    using token = exprtk::lexer::token;
+    exprtk::lexer::generator lexer;
+    if (!lexer.process(filter))
+        return false;
+    for (std::size_t i = 0; i + 2 < lexer.size(); ++i) {
+        if (lexer[i].type == token::e_symbol && txt::iequals(lexer[i].value, "var") &&
+            lexer[i + 1].type == token::e_symbol && lexer[i + 2].type == token::e_lsqrbracket)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -88,18 +109,31 @@ bool tabsift::load(const std::string& name)
     options.row_delimiters = "\n\r";
     options.column_delimiters = input_delimiter;
 
+    // Memory for the index that the kernel refuses makes a failed load, like
+    // a file that cannot be read: no rows are left, and no bytes of the file.
+    bool tokenised = false;
+    try {
 #ifdef TABSIFT_MEMORY_MAPPED
-    // The grid's rows point into the old mapping: forget them before it goes.
-    grid.clear();
-    mapped_file.close();
-    if (!map_whole_file(mapped_file, file_name))
-        return false;
-    if (!grid.load(mapped_file.data(), mapped_file.size(), options))
-        return false;
+        // The grid's rows point into the old mapping: forget them before it goes.
+        grid.clear();
+        mapped_file.close();
+        mapped_file_handle.close();
+        tokenised = map_whole_file(mapped_file, mapped_file_handle, file_name) &&
+                    grid.load(mapped_file.data(), mapped_file.size(), options);
 #else
-    if (!grid.load(file_name, options))
-        return false;
+        tokenised = grid.load(file_name, options);
 #endif
+    } catch (const std::bad_alloc&) {
+        tokenised = false;
+    }
+    if (!tokenised) {
+        grid.clear();
+#ifdef TABSIFT_MEMORY_MAPPED
+        mapped_file.close();
+        mapped_file_handle.close();
+#endif
+        return false;
+    }
 
     if (grid.row_count() < 2)
         return false;
@@ -119,36 +153,45 @@ bool tabsift::process_column_header()
 
     const txt::token_grid::row_type header = grid.row(0);
     column_list.clear();
-    column_list.resize(header.size());
+    std::size_t i = 0;
+    try {
+        column_list.resize(header.size());
+        for (; i < column_list.size(); ++i) {
+            column_properties& c = column_list[i];
+            c.active = false;
+            const std::string field = header.field(i).to_string();
+            const std::size_t length = field.size();
+            const std::string suffix = length >= 2 ? field.substr(length - 2) : std::string();
+            const std::string cut_name = length >= 2 ? field.substr(0, length - 2) : field;
 
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        column_properties& c = column_list[i];
-        c.active = false;
-        const std::string field = header.field(i).to_string();
-        const std::size_t length = field.size();
-        const std::string suffix = length >= 2 ? field.substr(length - 2) : std::string();
-        const std::string cut_name = length >= 2 ? field.substr(0, length - 2) : field;
-
-        if (table.symbol_exists(cut_name)) {
-            last_error = "Error: Redefinition of column " + cut_name;
-            return false;
+            if (table.symbol_exists(cut_name)) {
+                last_error = "Error: Redefinition of column " + cut_name;
+                return false;
+            }
+            const bool bindable = valid_symbol(cut_name) && !table.symbol_exists(cut_name);
+            if (txt::iequals(suffix, string_id)) {
+                c.type = column_type::string;
+                c.name = cut_name;
+                c.converter = txt::value(txt::value::type_holder<std::string>(c.string_value));
+                c.active = true;
+                if (bindable)
+                    table.add_stringvar(c.name, c.string_value);
+            } else if (txt::iequals(suffix, number_id)) {
+                c.type = column_type::number;
+                c.name = cut_name;
+                c.active = true;
+                c.converter = txt::value(txt::value::type_holder<double>(c.number_value));
+                if (bindable)
+                    table.add_variable(c.name, c.number_value);
+            }
         }
-        const bool bindable = valid_symbol(cut_name) && !table.symbol_exists(cut_name);
-        if (txt::iequals(suffix, string_id)) {
-            c.type = column_type::string;
-            c.name = cut_name;
-            c.converter = txt::value(txt::value::type_holder<std::string>(c.string_value));
-            c.active = true;
-            if (bindable)
-                table.add_stringvar(c.name, c.string_value);
-        } else if (txt::iequals(suffix, number_id)) {
-            c.type = column_type::number;
-            c.name = cut_name;
-            c.active = true;
-            c.converter = txt::value(txt::value::type_holder<double>(c.number_value));
-            if (bindable)
-                table.add_variable(c.name, c.number_value);
-        }
+    } catch (const std::bad_alloc&) {
+        // As a redefinition leaves it: the columns before this field are
+        // built and bound, this one and the rest stay default. The binding
+        // is the last step of a field, so this one has none.
+        if (i < column_list.size())
+            column_list[i] = column_properties();
+        return false;
     }
     return true;
 }
@@ -156,14 +199,22 @@ bool tabsift::process_column_header()
 bool tabsift::add_filter(const std::string& filter)
 {
     last_error.clear();
-    parser.dec().collect_variables() = true;
-    if (!parser.compile(filter, expression)) {
-        last_error = "Error: " + parser.error() + "\tFilter: " + filter;
+    std::deque<std::pair<std::string, exprtk::parser<double>::symbol_type>> symbol_list;
+    try {
+        if (defines_vector(filter)) {
+            last_error = "Error: Vector definitions are not allowed in a filter\tFilter: " + filter;
+            return false;
+        }
+        parser.dec().collect_variables() = true;
+        if (!parser.compile(filter, expression)) {
+            last_error = "Error: " + parser.error() + "\tFilter: " + filter;
+            return false;
+        }
+        parser.dec().symbols(symbol_list);
+    } catch (const std::bad_alloc& e) {
+        last_error = std::string("Error: ") + e.what() + "\tFilter: " + filter;
         return false;
     }
-
-    std::deque<std::pair<std::string, exprtk::parser<double>::symbol_type>> symbol_list;
-    parser.dec().symbols(symbol_list);
     for (column_properties& c : column_list) {
         if (c.name.empty())
             continue;
@@ -175,5 +226,16 @@ bool tabsift::add_filter(const std::string& filter)
             }
         }
     }
+    return true;
+}
+
+bool tabsift::loaded_file_intact()
+{
+#ifdef TABSIFT_MEMORY_MAPPED
+    if (mapped_file.is_open() && mapped_file_handle.current_size() < mapped_file.size()) {
+        last_error = "Error: File changed since it was loaded: " + file_name;
+        return false;
+    }
+#endif
     return true;
 }

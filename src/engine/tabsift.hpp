@@ -2,6 +2,7 @@
 // variables, and the compiled filter of the current query.
 #pragma once
 
+#include "text/file.hpp"
 #include "text/token_grid.hpp"
 #include "text/value.hpp"
 
@@ -45,8 +46,15 @@ public:
     bool process_column_header();
 
     // Compile the filter and mark the columns that it uses for conversion.
-    // On failure the message is in last_error.
+    // On failure the message is in last_error. A filter that defines a
+    // vector is refused: the expression library checks no vector index
+    // computed while it runs.
     bool add_filter(const std::string& filter);
+
+    // Whether the rows can still be read: false, with the message in
+    // last_error, when the mapped file has been cut short since it was
+    // loaded (reading its missing pages would end the program).
+    bool loaded_file_intact();
 
     std::string file_name;
     std::string input_delimiter;
@@ -60,5 +68,7 @@ public:
     txt::token_grid::row_type current_row;
 #ifdef TABSIFT_MEMORY_MAPPED
     boost::iostreams::mapped_file_source mapped_file;
+    // The mapped file, held open to tell whether it has shrunk.
+    txt::open_file mapped_file_handle;
 #endif
 };

@@ -2,6 +2,7 @@
 
 #include "engine/tabsift.hpp"
 #include "query/generate_results.hpp"
+#include "query/output.hpp"
 #include "query/parse_query.hpp"
 #include "shell/delimiter_commands.hpp"
 #include "shell/history.hpp"
@@ -19,7 +20,7 @@ void run_query(std::string& line, shell_state& shell, tabsift& engine)
     shell.count_mode = false;
     if (!parse_query<std::allocator<bool>, std::vector>(line, shell.selection, shell.count_mode, engine))
         return;
-    if (!engine.add_filter(line)) {
+    if (!engine.add_filter(line) || !engine.loaded_file_intact()) {
         std::cout << engine.last_error << std::endl;
         return;
     }
@@ -67,22 +68,21 @@ bool dispatch(std::string& line, shell_state& shell, tabsift& engine)
 
 } // namespace
 
-void run_prompt_loop(tabsift& engine, shell_state& shell)
+bool run_prompt_loop(tabsift& engine, shell_state& shell)
 {
     for (;;) {
         std::cout << "\nEnter query: ";
+        // Once standard output has failed no answer can be shown: the
+        // session ends there rather than turn input into nothing.
+        if (!flush_standard_output())
+            return false;
         if (!std::getline(std::cin, shell.line)) {
             // End of input ends the session as "exit" would.
             std::cout << "\n";
-            return;
+            return flush_standard_output();
         }
-        // The read flushed the prompt first. If that failed, the reader of
-        // standard output has gone and no line from now on can be answered:
-        // reading on would only turn input into nothing.
-        if (!std::cout)
-            return;
         if (!process_line(engine, shell))
-            return;
+            return flush_standard_output();
     }
 }
 

@@ -14,8 +14,9 @@ struct shell_state {
     bool count_mode = false;
 };
 
-// Runs until "exit", "quit" or the end of standard input.
-void run_prompt_loop(tabsift& engine, shell_state& shell);
+// Runs until "exit", "quit" or the end of standard input, and then true;
+// false as soon as standard output is found to have failed.
+bool run_prompt_loop(tabsift& engine, shell_state& shell);
 
 // One line as read into shell.line: trim, record, recognise, run. False when
 // the line ends the session.

@@ -30,49 +30,57 @@ bool regular_size(int fd, std::size_t& size)
     return true;
 }
 
-class file_descriptor {
-public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool file_exists(const std::string& file_name)
 {
-    return file_descriptor(open_for_reading(file_name)).get() >= 0;
+    const int fd = open_for_reading(file_name);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
-bool regular_file_size(const std::string& file_name, std::size_t& size)
+bool open_file::open(const std::string& file_name)
 {
-    file_descriptor fd(open_for_reading(file_name));
-    return fd.get() >= 0 && regular_size(fd.get(), size);
+    close();
+    fd_ = open_for_reading(file_name);
+    if (fd_ >= 0 && regular_size(fd_, size_))
+        return true;
+    close();
+    return false;
+}
+
+void open_file::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+std::size_t open_file::current_size() const
+{
+    struct stat info;
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0)
+        return 0;
+    return static_cast<std::size_t>(info.st_size);
 }
 
 bool read_whole_file(const std::string& file_name, page_memory& buffer)
 {
     buffer.release();
-    file_descriptor fd(open_for_reading(file_name));
-    std::size_t expected = 0;
-    if (fd.get() < 0 || !regular_size(fd.get(), expected))
+    open_file file;
+    if (!file.open(file_name))
         return false;
+    const std::size_t expected = file.size();
     buffer.resize(expected);
     auto* bytes = static_cast<char*>(buffer.data());
     // One read of the whole file; the kernel hands over at most about 2 GiB
     // per call, so larger files take a few calls.
     std::size_t got = 0;
     while (got < expected) {
-        const ssize_t n = ::read(fd.get(), bytes + got, expected - got);
+        const ssize_t n = ::read(file.descriptor(), bytes + got, expected - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -394,11 +394,13 @@ TEST_P(hostile, standard_output_closed_early_with_sigpipe_ignored_ends_the_sessi
     ASSERT_TRUE(live.send("1\n"));
     ASSERT_TRUE(live.read_until("\n", 100));
     live.close_output();
-    // Input that does not end: the program must stop by itself, not read on.
+    // Input that does not end: the program must stop by itself, not read on,
+    // and say that its output was lost.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < until && live.send("1\n1\n1\n1\n", std::chrono::seconds(1))) {
     }
-    EXPECT_EQ(live.wait(std::chrono::seconds(10)), 0) << "the program read on after its output had gone";
+    EXPECT_EQ(live.wait(std::chrono::seconds(10)), 1) << "the program read on after its output had gone";
+    EXPECT_EQ(live.error_text(), "Error - Failed to write output: Broken pipe\n");
 }
 
 TABSIFT_RUN_ON_BOTH_PROGRAMS(hostile);

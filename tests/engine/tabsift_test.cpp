@@ -549,6 +549,25 @@ TEST_F(filters, a_compile_error_keeps_marks_and_expression)
     EXPECT_TRUE(engine.last_error.empty());
 }
 
+// A vector definition is refused before the parser sees it, as a compile
+// error would be: the previous filter and its marks stay.
+TEST_F(filters, a_vector_definition_is_refused_like_a_compile_error)
+{
+    engine.column_list[0].number_value = 5;
+    ASSERT_TRUE(engine.add_filter("a == 5"));
+    const std::vector<bool> previous = marks();
+    for (const std::string filter : {"var v[3] := {1, 2, 3}; v[a] == 0", "VaR\tw\n[2]; 1", "var q /* */ [1]; c > 0"}) {
+        EXPECT_FALSE(engine.add_filter(filter)) << filter;
+        EXPECT_EQ(engine.last_error, "Error: Vector definitions are not allowed in a filter\tFilter: " + filter);
+        EXPECT_EQ(marks(), previous) << filter;
+        EXPECT_EQ(engine.expression.value(), 1.0) << filter;
+    }
+    // Scalar and string definitions, and brackets that index nothing, stay.
+    for (const std::string filter : {"var x := a; var s := b; x > 0 and s[] >= 0", "var v := [a + 1]; v > 1",
+                                     "'var v[1]' == b"})
+        EXPECT_TRUE(engine.add_filter(filter)) << filter << ": " << engine.last_error;
+}
+
 TEST_F(filters, string_columns_compare_their_current_value)
 {
     ASSERT_TRUE(convert(engine.column_list[1], "hello world"));

@@ -49,9 +49,10 @@ TEST_F(file_access, existence_and_size_by_kind_of_name)
     };
     for (const name_case& c : cases) {
         EXPECT_EQ(txt::file_exists(c.name), c.exists) << c.name;
-        std::size_t size = 99;
-        EXPECT_EQ(txt::regular_file_size(c.name, size), c.sized) << c.name;
-        EXPECT_EQ(size, c.sized ? 5u : 99u) << c.name;
+        txt::open_file file;
+        EXPECT_EQ(file.open(c.name), c.sized) << c.name;
+        EXPECT_EQ(file.is_open(), c.sized) << c.name;
+        EXPECT_EQ(file.size(), c.sized ? 5u : 0u) << c.name;
         // A buffer that held something before: a failed read releases it.
         txt::page_memory buffer;
         buffer.resize(3);
@@ -61,6 +62,23 @@ TEST_F(file_access, existence_and_size_by_kind_of_name)
             EXPECT_EQ(std::string(static_cast<const char*>(buffer.data()), 5), std::string("ab\0c\n", 5));
         }
     }
+}
+
+// A held file tells its size now, so that a mapping of it is known to
+// reach past its end once it has been cut short.
+TEST_F(file_access, an_open_file_sees_its_size_change)
+{
+    const std::string name = dir_ + "/data.txt";
+    txt::open_file file;
+    ASSERT_TRUE(file.open(name));
+    ASSERT_EQ(::truncate(name.c_str(), 2), 0);
+    EXPECT_EQ(file.size(), 5u);
+    EXPECT_EQ(file.current_size(), 2u);
+    std::ofstream(name, std::ios::binary | std::ios::app) << "grown by more";
+    EXPECT_EQ(file.current_size(), 15u);
+    file.close();
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.current_size(), 0u);
 }
 
 } // namespace
