@@ -54,6 +54,31 @@ std::string file_bytes(const std::string& path)
     return bytes.str();
 }
 
+// One run from /bin/sh, and all that it must write and return.
+struct shell_case {
+    const char* title;
+    std::string script;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out; // times masked
+    std::string err;
+    int exit_code;
+};
+
+void expect_runs(const std::string& program, const std::string& directory, const std::vector<shell_case>& cases,
+                 const std::string& untouched_file = "", const std::string& its_bytes = "")
+{
+    for (const shell_case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const outcome got = run_from_shell(program, c.script, c.args, c.input, directory);
+        EXPECT_EQ(mask_times(got.out), c.out);
+        EXPECT_EQ(got.err, c.err);
+        EXPECT_EQ(got.exit_code, c.exit_code);
+        if (!untouched_file.empty())
+            EXPECT_EQ(file_bytes(untouched_file), its_bytes);
+    }
+}
+
 class robustness : public e2e::both_programs {};
 
 // A string range checks its bounds against the string as the row has it; a
@@ -117,15 +142,6 @@ long address_space_kb(pid_t pid)
     return -1;
 }
 
-struct memory_case {
-    const char* title;
-    std::vector<std::string> args;
-    std::string input;
-    std::string out;
-    std::string err;
-    int exit_code;
-};
-
 // Each case runs with its address space limited to 64 MiB more than the
 // program needs at its prompt, so that the load or query it makes cannot
 // have what it asks for; the session goes on, and memory that was given
@@ -157,9 +173,9 @@ TEST_P(robustness, out_of_memory_fails_the_load_or_the_query_only)
     for (int i = 0; i < 1000000; ++i)
         long_sum += "+a";
 
-    const std::vector<memory_case> cases = {
-        {"the load at start-up", {"big.txt"}, "exit\n", "", "Error - Failed to load: big.txt\n", 1},
-        {"a load at the prompt leaves the previous columns and no rows", {"small.txt"},
+    const std::vector<shell_case> cases = {
+        {"the load at start-up", limit, {"big.txt"}, "exit\n", "", "Error - Failed to load: big.txt\n", 1},
+        {"a load at the prompt leaves the previous columns and no rows", limit, {"small.txt"},
          "load big.txt\ninfo\ncount | a > 0\nload small.txt\ncount | a > 0\nexit\n",
          loaded("small.txt") + prompt + "Failed to load: big.txt\n" + prompt +
              "\nInformation\n-----------\nFile:             big.txt\nRows:             0\nColumns:          2\n"
@@ -167,21 +183,15 @@ TEST_P(robustness, out_of_memory_fails_the_load_or_the_query_only)
              prompt + summary(0) + prompt + "Successfully loaded: small.txt - Total time: <time>sec\n" + prompt +
              summary(1) + prompt,
          "", 0},
-        {"a filter whose evaluation grows a string without end", {"small.txt"}, doubling + "\ncount | a > 0\nexit\n",
+        {"a filter whose evaluation grows a string without end", limit, {"small.txt"}, doubling + "\ncount | a > 0\nexit\n",
          loaded("small.txt") + prompt + evaluation_error(1, "std::bad_alloc") + summary(0) + prompt + summary(1) +
              prompt,
          "", 0},
-        {"a filter too long to compile", {"small.txt"}, "count |" + long_sum + "\ncount | a > 0\nexit\n",
+        {"a filter too long to compile", limit, {"small.txt"}, "count |" + long_sum + "\ncount | a > 0\nexit\n",
          loaded("small.txt") + prompt + e2e::filter_error("std::bad_alloc", long_sum) + prompt + summary(1) + prompt,
          "", 0},
     };
-    for (const memory_case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const outcome got = run_from_shell(program(), limit, c.args, c.input, dir.path());
-        EXPECT_EQ(mask_times(got.out), c.out);
-        EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.exit_code, c.exit_code);
-    }
+    expect_runs(program(), dir.path(), cases);
 }
 
 // The memory-mapped program refuses to read a file that is now shorter than
@@ -231,16 +241,6 @@ bool dev_full_fails_writes()
     return full;
 }
 
-struct redirect_case {
-    const char* title;
-    std::string script;
-    std::vector<std::string> args;
-    std::string input;
-    std::string out;
-    std::string err;
-    int exit_code;
-};
-
 // Output that cannot be written ends the program with an error, whether it
 // is lost at the first prompt, in the middle of a row or in a summary.
 TEST_P(robustness, lost_output_is_reported_and_fails_the_program)
@@ -256,19 +256,13 @@ TEST_P(robustness, lost_output_is_reported_and_fails_the_program)
     const std::string full = "exec \"$0\" \"$@\" > /dev/full";
     const std::string lost = "Error - Failed to write output: No space left on device\n";
 
-    const std::vector<redirect_case> cases = {
+    const std::vector<shell_case> cases = {
         {"a count", full, {"t.txt"}, "count | id > 0\n", "", lost, 1},
         {"nothing but the prompt", full, {}, "exit\n", "", lost, 1},
         {"rows past the output buffer", full, {"many.txt"}, "1\nexit\n", "", lost, 1},
         {"the end of input", full, {"t.txt"}, "", "", lost, 1},
     };
-    for (const redirect_case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const outcome got = run_from_shell(program(), c.script, c.args, c.input, dir.path());
-        EXPECT_EQ(got.out, c.out);
-        EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.exit_code, c.exit_code);
-    }
+    expect_runs(program(), dir.path(), cases);
 }
 
 // A standard descriptor closed at start is opened on /dev/null before any
@@ -281,21 +275,14 @@ TEST_P(robustness, closed_standard_descriptors_read_and_write_nothing)
     const std::string file = dir.write("m.txt", bytes);
     const std::string run = "exec \"$0\" \"$@\"";
 
-    const std::vector<redirect_case> cases = {
+    const std::vector<shell_case> cases = {
         {"standard input closed: the session ends at once", run + " <&-", {"m.txt"}, "",
          loaded("m.txt") + prompt + "\n", "", 0},
         {"standard output closed", run + " >&-", {"m.txt"}, "count | id > 0\nhistory\nexit\n", "", "", 0},
         {"standard error closed, a start-up load that fails", run + " 2>&-", {"missing.txt"}, "exit\n", "", "", 1},
         {"all three closed", run + " <&- >&- 2>&-", {"m.txt"}, "", "", "", 0},
     };
-    for (const redirect_case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const outcome got = run_from_shell(program(), c.script, c.args, c.input, dir.path());
-        EXPECT_EQ(got.out, c.out);
-        EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.exit_code, c.exit_code);
-        EXPECT_EQ(file_bytes(file), bytes);
-    }
+    expect_runs(program(), dir.path(), cases, file, bytes);
 }
 
 TABSIFT_RUN_ON_BOTH_PROGRAMS(robustness);

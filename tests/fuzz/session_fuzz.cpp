@@ -5,10 +5,14 @@
 // Input: sections separated by NUL bytes. Every section but the last is a
 // file, f0, f1 and f2 (at most three) in a scratch working directory; the
 // last is the session, one line per line feed, at most 64 lines. Between two
-// lines, "!rm N" removes file fN. Passed over, because they cannot be told
-// from a real fault: lines that may loop forever (the filter language has
-// unbounded loops) and "load" of a name with a slash other than /dev/null
-// (it could be any file of the machine).
+// lines, "!rm N" removes file fN.
+//
+// Filters may loop and grow strings: every loop stops after a few rounds and
+// every allocation above a megabyte fails, as if memory had run out, so that
+// both end a walk the way a hostile filter on a big machine would. Passed
+// over, because they cannot be told from a real fault: lines with more than
+// one loop (rounds multiply) and "load" of a name with a slash other than
+// /dev/null (it could be any file of the machine).
 #include "engine/tabsift.hpp"
 #include "reference_split.hpp"
 #include "shell/prompt_loop.hpp"
@@ -21,11 +25,41 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// While a line runs, allocations of more than this fail with std::bad_alloc;
+// the sanitizers' own allocator would end the process instead. The fuzzer's
+// own allocations are left alone.
+constexpr std::size_t allocation_limit = std::size_t(1) << 20;
+bool limiting = false;
+
+void* allocate(std::size_t size)
+{
+    if (limiting && size > allocation_limit)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return limiting && size > allocation_limit ? nullptr : std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -359,8 +393,10 @@ void check_query(const tabsift& engine, const snapshot& before, const snapshot& 
     // A refused line or a compile error changes no mark; a compiled filter
     // marks only columns that it names.
     const std::string failure = "Error: Failed to process element at row/col[";
+    const std::string thrown = "Error: Failed to evaluate filter at row[";
     const bool walked = after.last_error.compare(0, failure.size(), failure) == 0;
-    const bool compiled = after.last_error.empty() || walked;
+    const bool stopped = after.last_error.compare(0, thrown.size(), thrown) == 0;
+    const bool compiled = after.last_error.empty() || walked || stopped;
     if (!compiled && after.columns != before.columns)
         fault("a query that did not compile changed the marks", line);
     if (!compiled && after.last_error != not_compiled &&
@@ -380,12 +416,19 @@ void check_query(const tabsift& engine, const snapshot& before, const snapshot& 
             after.columns[column].type != column_type::number || !engine.column_list[column].active)
             fault("a conversion failure names no data row and active number column", line);
     }
+    // A walk stopped by what the filter threw names a data row.
+    if (stopped) {
+        const std::size_t row = std::strtoull(after.last_error.c_str() + thrown.size(), nullptr, 10);
+        if (row == 0 || row >= after.row_count)
+            fault("an evaluation failure names no data row", line);
+    }
 }
 
-// A loop keyword anywhere but inside a longer name.
-bool may_loop(const std::string& line)
+// Loop keywords, anywhere but inside a longer name.
+std::size_t loop_count(const std::string& line)
 {
     const auto name_byte = [](char c) { return letter(c) || digit(c) || c == '_' || c == '.'; };
+    std::size_t loops = 0;
     for (const char* word : {"while", "for", "repeat"}) {
         const std::size_t n = std::string(word).size();
         for (std::size_t i = 0; i + n <= line.size(); ++i) {
@@ -394,11 +437,21 @@ bool may_loop(const std::string& line)
             const bool joined_before = i > 0 && (letter(line[i - 1]) || line[i - 1] == '_');
             const bool joined_after = i + n < line.size() && name_byte(line[i + n]);
             if (!joined_before && !joined_after)
-                return true;
+                ++loops;
         }
     }
-    return false;
+    return loops;
 }
+
+// Every loop of every filter stops after this many rounds, with the
+// library's run-time error.
+struct few_rounds : exprtk::loop_runtime_check {
+    few_rounds()
+    {
+        loop_set = e_all_loops;
+        max_loop_iterations = 16;
+    }
+};
 
 bool loads_a_foreign_file(const std::string& line)
 {
@@ -442,7 +495,9 @@ void run_line(tabsift& engine, shell_state& shell, session_model& model, const s
     }
 
     shell.line = raw;
+    limiting = true;
     const bool going_on = process_line(engine, shell);
+    limiting = false;
     if (going_on != (kind != line_kind::leave))
         fault("the session ended on the wrong line", raw);
     ended = !going_on;
@@ -531,6 +586,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tabsift engine;
     engine.input_delimiter = "|";
     engine.output_delimiter = "|";
+    few_rounds rounds;
+    engine.parser.register_loop_runtime_check(rounds);
     shell_state shell;
 
     const std::string& script = sections.back();
@@ -550,7 +607,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             continue;
         }
-        if (may_loop(raw) || loads_a_foreign_file(trimmed(raw, " \t\n\r")))
+        if (loop_count(raw) > 1 || loads_a_foreign_file(trimmed(raw, " \t\n\r")))
             continue;
         bool ended = false;
         run_line(engine, shell, model, raw, ended);
