@@ -244,7 +244,7 @@ setup_duckdb() {
     mkdir -p "$duckdb_dir"
     if ! npm install --prefix "$duckdb_dir" --no-audit --no-fund --fetch-retries=1 "$duckdb_package" \
          > "$work/npm.log" 2>&1; then
-      duckdb_skip="npm could not install $duckdb_package into $duckdb_dir: $(grep -m 1 'ERR' "$work/npm.log" || tail -n 1 "$work/npm.log")"
+      duckdb_skip="npm could not install $duckdb_package into $duckdb_dir: $(grep -m 1 -E '^npm (error|ERR!)' "$work/npm.log" || tail -n 1 "$work/npm.log")"
     fi
   fi
 }
@@ -432,7 +432,7 @@ print_targets() {
   local w=$work/$label size cores duckdb_missing name budget
   size=$(stat -c %s "$file")
   cores=$( [ -s "$w.duckdb" ] && awk '$1 == "cores" { print $2 }' "$w.duckdb" || nproc)
-  duckdb_missing="skipped: ${duckdb_skip:-DuckDB failed}"
+  duckdb_missing="skipped: no DuckDB figures (see above)"
   # The file, 8 bytes per row for the row index and for each of the three
   # columns the session builds (price, city, qty), and 16 MiB for the rest.
   budget=$(awk -v size="$size" -v rows="$rows" 'BEGIN { printf "%.0f", size + 8 * rows + 3 * 8 * rows + 16 * 2^20 }')
