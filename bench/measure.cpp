@@ -4,6 +4,7 @@
 // this one's (so /dev/null stays /dev/null) and output_bytes is 0; otherwise
 // its output goes through a pipe that is counted and dropped, and the last
 // 4 KiB of it are written to CAPTURE, enough for a query's closing summary.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,7 +31,10 @@ std::string drain(int fd, unsigned long long& total)
         if (n <= 0)
             break;
         total += static_cast<unsigned long long>(n);
-        tail.append(buffer, static_cast<std::size_t>(n));
+        // Only the last tail_size bytes of a read can end up in the tail, so
+        // a large output costs no copy beyond the read itself.
+        const std::size_t kept = std::min(static_cast<std::size_t>(n), tail_size);
+        tail.append(buffer + n - kept, kept);
         if (tail.size() > tail_size)
             tail.erase(0, tail.size() - tail_size);
     }
