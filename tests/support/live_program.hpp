@@ -29,8 +29,6 @@ public:
     live_program(const live_program&) = delete;
     live_program& operator=(const live_program&) = delete;
 
-    pid_t pid() const { return pid_; }
-
     // Writes all of `text`, reading (and keeping) output meanwhile so that
     // the program never stalls on a full pipe. False when the program stopped
     // reading (it ended) or the deadline passed.
