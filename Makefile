@@ -5,20 +5,37 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PACKAGES := cmake g++ make libmrpt-expr-dev libboost-iostreams-dev libgtest-dev clang libclang-rt-14-dev
 SAMPLE := examples/sales.txt
+# A failing ctest must fail its recipe through the pipe that labels it.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 
-.PHONY: all deps build run test check-release check-asan test-large bench install clean
+.PHONY: all deps configure build programs run test check-release check-asan test-large bench install clean
 
 all: build
 
 deps:
 	@bash scripts/install-packages.sh $(PACKAGES)
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+configure_release = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+configure: deps
+	$(configure_release)
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the two programs, so that a first run builds no test.
+programs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tabsift tabsift_stream
+
+run: programs
 	./$(BUILD_DIR)/tabsift $(SAMPLE)
+
+# ctest on build directory $(1), without the opt-in large test, with a line
+# "== $(2)" right before its summary so that the two summaries of make test
+# tell which variant they count.
+labelled_ctest = ctest --test-dir $(1) --output-on-failure -j $(JOBS) -LE large | \
+	awk -v label='== $(2)' '/^[0-9]+% tests passed/ { print label } { print; fflush() }'
 
 # The release build and the sanitizer build compile side by side from one
 # pool of $(JOBS) jobs (cmake --build without -j joins it), and each runs its
@@ -28,9 +45,9 @@ test: deps
 	+@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target check-release check-asan
 
 check-release:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	$(configure_release)
 	+cmake --build $(BUILD_DIR)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE large
+	$(call labelled_ctest,$(BUILD_DIR),release: g++ Release build in $(BUILD_DIR))
 
 # Every test of the suite again, on programs and tests built with
 # AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, and the
@@ -41,7 +58,7 @@ check-asan:
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTABSIFT_SANITIZE=ON -DTABSIFT_FUZZ=ON -DTABSIFT_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	+cmake --build $(ASAN_DIR)
-	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE large
+	$(call labelled_ctest,$(ASAN_DIR),sanitizer: clang build with AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_DIR) (fuzz targets included))
 
 # A file over 4 GiB on both programs (written to $$TMPDIR or /tmp; skipped
 # when the disk is too small).

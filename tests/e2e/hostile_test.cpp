@@ -1,9 +1,10 @@
 // Hostile inputs on both programs: files, command lines and query lines
 // made to break a loader, a parser or a shell. Each session runs under a
 // deadline, so that a hang fails the test instead of stalling it.
-#include "live_program.hpp"
-#include "programs.hpp"
-#include "session.hpp"
+#include "support/expected_text.hpp"
+#include "support/live_program.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -15,21 +16,19 @@
 
 namespace {
 
-using e2e::both_programs;
-using e2e::live_program;
-using e2e::mask_times;
-using e2e::outcome;
-
-const std::string prompt = "\nEnter query: ";
-const std::string border = "+--+----------------+---------+\n";
-const std::string table_head = border + "|# |      Name      |   Type  |\n" + border;
-
-std::string summary(int results)
-{
-    return "---------------------\nNumber of results: " + std::to_string(results) + "\nTime: <time>ms\n";
-}
-
-std::string loaded(const std::string& name) { return "Successfully loaded " + name + "\n"; }
+using support::both_programs;
+using support::column_table;
+using support::info_block;
+using support::live_program;
+using support::load_failure;
+using support::load_success;
+using support::loaded;
+using support::mask_times;
+using support::outcome;
+using support::prompt;
+using support::run_program;
+using support::startup_failure;
+using support::summary;
 
 // A literal's bytes, NUL bytes included.
 template <std::size_t N>
@@ -38,33 +37,11 @@ std::string bytes(const char (&text)[N])
     return std::string(text, N - 1);
 }
 
-std::string information(const std::string& file, const std::string& rows, const std::string& columns,
-                        const std::string& elements)
-{
-    return "\nInformation\n-----------\nFile:             " + file + "\nRows:             " + rows +
-           "\nColumns:          " + columns + "\nElements:         " + elements +
-           "\nInput Delimiter:  |\nOutput Delimiter: |\n\n";
-}
-
-// The whole session, sent at once, with a deadline on its end.
-outcome run_session(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                    const std::string& directory)
-{
-    live_program live(program, args, directory);
-    live.send(input);
-    live.close_input();
-    outcome got;
-    got.exit_code = live.wait();
-    got.out = live.output();
-    got.err = live.error_text();
-    return got;
-}
-
 class hostile : public both_programs {};
 
 TEST_P(hostile, file_bytes_are_fields_whatever_they_are)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::string name = "bytes\xff\xfe.txt";
     dir.write(name, bytes("id_n|text_s|raw_s\n"
                           "1|a\0b|\xff\xfe\n"
@@ -72,7 +49,7 @@ TEST_P(hostile, file_bytes_are_fields_whatever_they_are)
                           "3|ok|\x80\xbf\n"));
     dir.write("names.txt", "n\xffm_n|\xc3\x28_s\n5|x\n");
 
-    const outcome got = run_session(program(), {name},
+    const outcome got = run_program(program(), {name},
                                     "count | id > 0\n"
                                     "select text, raw | id == 1\n"
                                     "text == 'ok'\n"
@@ -83,8 +60,8 @@ TEST_P(hostile, file_bytes_are_fields_whatever_they_are)
                                     dir.path());
     EXPECT_EQ(mask_times(got.out), loaded(name) + prompt + summary(3) + prompt + bytes("a\0b|\xff\xfe\n") +
                                        summary(1) + prompt + "3|ok|\x80\xbf\n" + summary(1) + prompt +
-                                       "Successfully loaded: names.txt - Total time: <time>sec\n" + prompt +
-                                       table_head + "|00| n\xffm | NUMBER  |\n|01| \xc3\x28  | STRING  |\n" + border +
+                                       load_success("names.txt") + prompt +
+                                       column_table({"|00| n\xffm | NUMBER  |\n", "|01| \xc3\x28  | STRING  |\n"}) +
                                        prompt + "5\n" + summary(1) + prompt);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.exit_code, 0);
@@ -92,25 +69,25 @@ TEST_P(hostile, file_bytes_are_fields_whatever_they_are)
 
 TEST_P(hostile, names_that_are_no_regular_file_fail_to_load_without_blocking)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s\n1|a\n2|b\n");
     ASSERT_EQ(::mkdir((dir.path() + "/folder").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo((dir.path() + "/fifo").c_str(), 0644), 0);
 
     for (const std::string name : {"folder", "/dev/null", "fifo"}) {
         SCOPED_TRACE(name);
-        const outcome at_start = run_session(program(), {name}, "exit\n", dir.path());
+        const outcome at_start = run_program(program(), {name}, "exit\n", dir.path());
         EXPECT_EQ(at_start.out, "");
-        EXPECT_EQ(at_start.err, "Error - Failed to load: " + name + "\n");
+        EXPECT_EQ(at_start.err, startup_failure(name));
         EXPECT_EQ(at_start.exit_code, 1);
 
         // The name is taken, the rows are gone, the columns stay.
-        const outcome at_prompt = run_session(program(), {"data.txt"},
+        const outcome at_prompt = run_program(program(), {"data.txt"},
                                               "load " + name + "\ninfo\ncount | id > 0\nlist\nexit\n", dir.path());
         EXPECT_EQ(mask_times(at_prompt.out),
-                  loaded("data.txt") + prompt + "Failed to load: " + name + "\n" + prompt +
-                      information(name, "0", "2", "0") + prompt + summary(0) + prompt + table_head +
-                      "|00| id   | NUMBER  |\n|01| name | STRING  |\n" + border + prompt);
+                  loaded("data.txt") + prompt + load_failure(name) + prompt + info_block(name, "0", "2", "0") + prompt +
+                      summary(0) + prompt + column_table({"|00| id   | NUMBER  |\n", "|01| name | STRING  |\n"}) +
+                      prompt);
         EXPECT_EQ(at_prompt.exit_code, 0);
     }
 }
@@ -124,7 +101,7 @@ struct small_file_case {
 
 TEST_P(hostile, files_of_line_ends_delimiters_or_one_byte)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::vector<small_file_case> cases = {
         {"only line ends", "\n\r\n\r\r\n\n\n", false, ""},
         {"one line feed", "\n", false, ""},
@@ -132,20 +109,20 @@ TEST_P(hostile, files_of_line_ends_delimiters_or_one_byte)
         {"one delimiter", "|", false, ""},
         {"one line of delimiters", "|||||\n", false, ""},
         {"two lines of delimiters: two unnamed columns, rows of two empty fields", "||||\n|\n", true,
-         prompt + information("file.txt", "2", "2", "4") + prompt + table_head +
-             "|00|  | UNKNOWN |\n|01|  | UNKNOWN |\n" + border + prompt + "|\n" + summary(1) + prompt},
+         prompt + info_block("file.txt", "2", "2", "4") + prompt +
+             column_table({"|00|  | UNKNOWN |\n", "|01|  | UNKNOWN |\n"}) + prompt + "|\n" + summary(1) + prompt},
     };
     for (const small_file_case& c : cases) {
         SCOPED_TRACE(c.title);
         dir.write("file.txt", c.bytes);
-        const outcome got = run_session(program(), {"file.txt"}, "info\nlist\n1\nexit\n", dir.path());
+        const outcome got = run_program(program(), {"file.txt"}, "info\nlist\n1\nexit\n", dir.path());
         if (c.loads) {
             EXPECT_EQ(mask_times(got.out), loaded("file.txt") + c.session_output);
             EXPECT_EQ(got.err, "");
             EXPECT_EQ(got.exit_code, 0);
         } else {
             EXPECT_EQ(got.out, "");
-            EXPECT_EQ(got.err, "Error - Failed to load: file.txt\n");
+            EXPECT_EQ(got.err, startup_failure("file.txt"));
             EXPECT_EQ(got.exit_code, 1);
         }
     }
@@ -153,16 +130,16 @@ TEST_P(hostile, files_of_line_ends_delimiters_or_one_byte)
 
 TEST_P(hostile, a_line_of_100_megabytes)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::string big(100u << 20, 'y');
     dir.write("one_line.txt", big);
     dir.write("big_field.txt", "s_s|n_n\n" + big + "|7\n8|9\n");
 
-    const outcome alone = run_session(program(), {"one_line.txt"}, "exit\n", dir.path());
-    EXPECT_EQ(alone.err, "Error - Failed to load: one_line.txt\n");
+    const outcome alone = run_program(program(), {"one_line.txt"}, "exit\n", dir.path());
+    EXPECT_EQ(alone.err, startup_failure("one_line.txt"));
     EXPECT_EQ(alone.exit_code, 1);
 
-    const outcome got = run_session(program(), {"big_field.txt"},
+    const outcome got = run_program(program(), {"big_field.txt"},
                                     "count | n == 7\ncount | s == 'y'\nselect n | s != '8'\nexit\n", dir.path());
     EXPECT_EQ(mask_times(got.out), loaded("big_field.txt") + prompt + summary(1) + prompt + summary(0) + prompt +
                                        "7\n" + summary(1) + prompt);
@@ -171,37 +148,38 @@ TEST_P(hostile, a_line_of_100_megabytes)
 
 TEST_P(hostile, a_header_of_100000_columns_and_its_listing)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const int columns = 100000;
-    std::string header, row, listing = table_head;
+    std::string header, row;
+    std::vector<std::string> listed;
     for (int i = 0; i < columns; ++i) {
         const std::string name = "c" + std::to_string(i);
         header += (i ? "|" : "") + name + "_n";
         row += (i ? "|" : "") + std::to_string(i);
         const std::string index = std::to_string(i);
-        listing += "|" + std::string(index.size() == 1 ? "0" : "") + index + "| " + name +
-                   std::string(6 - name.size(), ' ') + " | NUMBER  |\n";
+        listed.push_back("|" + std::string(index.size() == 1 ? "0" : "") + index + "| " + name +
+                         std::string(6 - name.size(), ' ') + " | NUMBER  |\n");
     }
-    listing += border;
+    const std::string listing = column_table(listed);
     dir.write("wide.txt", header + "\n" + row + "\n");
 
-    const outcome got = run_session(program(), {"wide.txt"},
+    const outcome got = run_program(program(), {"wide.txt"},
                                     "list\ncount | c99999 == 99999 and c0 == 0 and c54321 == 54321\ninfo\nexit\n",
                                     dir.path());
     EXPECT_EQ(mask_times(got.out), loaded("wide.txt") + prompt + listing + prompt + summary(1) + prompt +
-                                       information("wide.txt", "2", "100000", "200000") + prompt);
+                                       info_block("wide.txt", "2", "100000", "200000") + prompt);
     EXPECT_EQ(got.exit_code, 0);
 }
 
 TEST_P(hostile, query_lines_of_a_megabyte)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s\n1|a\n2|b\n");
     const std::string mega(1u << 20, 'q');
     const std::string blanks(1u << 20, ' ');
 
     const std::string unknown_name = " " + mega + " > 1";
-    const outcome got = run_session(program(), {"data.txt"},
+    const outcome got = run_program(program(), {"data.txt"},
                                     blanks + "count | id == 2" + blanks + "\n" +                 // blanks around
                                         "count | name == '" + mega + "' or id == 1\n" +          // a long literal
                                         "select " + mega + " | 1\n" +                            // a long name
@@ -222,7 +200,7 @@ TEST_P(hostile, query_lines_of_a_megabyte)
 
 TEST_P(hostile, filters_nested_100000_levels_deep_are_refused)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s\n1|a\n2|b\n");
     const int depth = 100000;
     const auto nest = [&](const std::string& open, const std::string& inner, const std::string& close) {
@@ -244,7 +222,7 @@ TEST_P(hostile, filters_nested_100000_levels_deep_are_refused)
     };
     for (const std::string& filter : filters) {
         SCOPED_TRACE(filter.substr(0, 16));
-        const outcome got = run_session(program(), {"data.txt"}, "count | " + filter + "\ncount | id > 0\nexit\n",
+        const outcome got = run_program(program(), {"data.txt"}, "count | " + filter + "\ncount | id > 0\nexit\n",
                                         dir.path());
         const std::string out = mask_times(got.out);
         const std::string head = loaded("data.txt") + prompt + "Error: ";
@@ -259,7 +237,7 @@ TEST_P(hostile, filters_nested_100000_levels_deep_are_refused)
     std::string chain = "id == 1";
     for (int i = 1; i < 5000; ++i)
         chain += " or id == 1";
-    const outcome got = run_session(program(), {"data.txt"},
+    const outcome got = run_program(program(), {"data.txt"},
                                     "count | " + chain + "\ncount | " + std::string(100, '(') + "id == 2" +
                                         std::string(100, ')') + "\nexit\n",
                                     dir.path());
@@ -269,7 +247,7 @@ TEST_P(hostile, filters_nested_100000_levels_deep_are_refused)
 
 TEST_P(hostile, a_select_list_of_10000_names)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     std::string header, row;
     for (int i = 0; i < 100; ++i) {
         header += (i ? "|c" : "c") + std::to_string(i) + "_n";
@@ -280,7 +258,7 @@ TEST_P(hostile, a_select_list_of_10000_names)
     for (int n = 0; n < 10000; ++n)
         names += (n ? ", C" : "C") + std::to_string(99 - n % 100);
 
-    const outcome got = run_session(program(), {"data.txt"},
+    const outcome got = run_program(program(), {"data.txt"},
                                     "select " + names + " | c0 == 0\nselect " + names + " nope | 1\nexit\n", dir.path());
     EXPECT_EQ(mask_times(got.out),
               loaded("data.txt") + prompt + row + "\n" + summary(1) + prompt + "Error - Invalid column: [nope]\n" + prompt);
@@ -289,9 +267,9 @@ TEST_P(hostile, a_select_list_of_10000_names)
 
 TEST_P(hostile, exec_with_indices_past_2_to_the_32_and_64)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s\n1|a\n2|b\n");
-    const outcome got = run_session(program(), {"data.txt"},
+    const outcome got = run_program(program(), {"data.txt"},
                                     "count | id > 0\n"
                                     "exec 4294967295\n"
                                     "exec 4294967296\n"
@@ -308,7 +286,7 @@ TEST_P(hostile, exec_with_indices_past_2_to_the_32_and_64)
 
 TEST_P(hostile, a_reload_after_the_loaded_file_was_deleted)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::string file = dir.write("data.txt", "id_n|name_s\n1|a\n2|b\n");
     live_program live(program(), {"data.txt"}, dir.path());
     ASSERT_TRUE(live.read_until(prompt));
@@ -322,14 +300,14 @@ TEST_P(hostile, a_reload_after_the_loaded_file_was_deleted)
     ASSERT_TRUE(live.read_until(prompt, 2)) << live.output() << live.error_text();
     EXPECT_EQ(live.wait(), 0);
     EXPECT_EQ(mask_times(live.output()),
-              loaded("data.txt") + prompt + "b\n" + summary(1) + prompt + "Failed to load: data.txt\n" + prompt +
-                  summary(2) + prompt + information("data.txt", "3", "2", "6") + prompt +
-                  "Successfully loaded: data.txt - Total time: <time>sec\n" + prompt + summary(2) + prompt);
+              loaded("data.txt") + prompt + "b\n" + summary(1) + prompt + load_failure("data.txt") + prompt +
+                  summary(2) + prompt + info_block("data.txt", "3", "2", "6") + prompt +
+                  load_success("data.txt") + prompt + summary(2) + prompt);
 }
 
 TEST_P(hostile, thousands_of_loads_do_not_grow_memory)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     // Files of a few hundred kilobytes, so that anything kept per load shows.
     std::string wide = "a_n|b_s|c_n|d_s\n", narrow = "x_n|y_n\n";
     for (int i = 0; i < 6000; ++i) {
@@ -376,7 +354,7 @@ std::string many_rows()
 
 TEST_P(hostile, standard_output_closed_early_ends_the_program_by_sigpipe)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", many_rows());
     live_program live(program(), {"data.txt"}, dir.path());
     ASSERT_TRUE(live.send("1\n"));
@@ -388,7 +366,7 @@ TEST_P(hostile, standard_output_closed_early_ends_the_program_by_sigpipe)
 
 TEST_P(hostile, standard_output_closed_early_with_sigpipe_ignored_ends_the_session)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", many_rows());
     live_program live(program(), {"data.txt"}, dir.path(), true);
     ASSERT_TRUE(live.send("1\n"));

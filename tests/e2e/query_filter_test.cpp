@@ -1,18 +1,21 @@
 // Filter compilation as the shell shows it: the error text, which columns a
 // filter makes the walk convert, and the constants of a fresh engine.
-#include "programs.hpp"
-#include "query_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::conversion_error;
-using e2e::filter_error;
 using e2e::query_case;
-using e2e::summary;
-using e2e::undefined;
+using support::conversion_error;
+using support::filter_error;
+using support::load_success;
+using support::summary;
+using support::undefined;
 
 const std::string data = "id_n|name_s|note|score_n\n"
                          "1|alpha|x|10\n"
@@ -25,11 +28,11 @@ const std::string bad = "id_n|v_n|s_s\n"
                         "2|oops|b\n"
                         "3|7|c\n";
 
-class query_filter : public e2e::both_programs {};
+class query_filter : public support::both_programs {};
 
 TEST_P(query_filter, compile_errors_carry_the_diagnostic_and_the_filter_text)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     const std::vector<std::string> args = {"data.txt"};
 
@@ -55,7 +58,7 @@ TEST_P(query_filter, compile_errors_carry_the_diagnostic_and_the_filter_text)
 
 TEST_P(query_filter, only_the_columns_a_filter_names_are_converted)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("bad.txt", bad);
     // 1x is typed but no valid symbol, so no filter names it.
@@ -86,7 +89,7 @@ TEST_P(query_filter, only_the_columns_a_filter_names_are_converted)
 
 TEST_P(query_filter, the_constants_exist_only_until_a_header_is_loaded)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("pi.txt", "pi_n\n3\n4\n");
 
@@ -96,7 +99,7 @@ TEST_P(query_filter, the_constants_exist_only_until_a_header_is_loaded)
          {summary(0), summary(0), summary(0), summary(0)}},
         {"an undefined name with no file", {}, {"nosuch > 1"}, {undefined("nosuch", "nosuch > 1")}},
         {"a load removes the constants", {}, {"pi > 3", "load data.txt", "pi > 3", "epsilon < 1", "inf > 1"},
-         {summary(0), "Successfully loaded: data.txt - Total time: <time>sec\n", undefined("pi", "pi > 3"),
+         {summary(0), load_success("data.txt"), undefined("pi", "pi > 3"),
           undefined("epsilon", "epsilon < 1"), undefined("inf", "inf > 1")}},
         {"a file at start-up removes them too", {"data.txt"}, {"pi > 3"}, {undefined("pi", "pi > 3")}},
         {"a column may be named pi", {"pi.txt"}, {"pi > 3"}, {"4\n" + summary(1)}},

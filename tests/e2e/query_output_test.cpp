@@ -1,15 +1,18 @@
 // Printed rows are built from raw fields: wherever the file's bytes between
 // two fields differ from the output delimiter, the row must still read as
 // fields joined by exactly that delimiter.
-#include "programs.hpp"
-#include "session.hpp"
+#include "support/expected_text.hpp"
+#include "support/live_program.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::both_programs;
+using support::both_programs;
+using support::prompt;
 
 struct output_case {
     const char* title;
@@ -22,7 +25,7 @@ class query_output : public both_programs {};
 
 TEST_P(query_output, joins_the_selected_fields_with_the_output_delimiter)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("runs.txt", "a_n|b_s|c_s|d\n1||x|||y|z\n2|p|q\n");
     dir.write("semi.txt", "a_n;b_s;c_s\n1;x;y\n");
     const std::vector<output_case> cases = {
@@ -35,13 +38,12 @@ TEST_P(query_output, joins_the_selected_fields_with_the_output_delimiter)
     };
     for (const output_case& c : cases) {
         SCOPED_TRACE(c.title);
-        const e2e::outcome got = e2e::run_program(program(), c.args, c.query + "\nexit\n", dir.path());
-        const std::string begin = "\nEnter query: ";
-        const std::size_t at = got.out.find(begin);
+        const support::outcome got = support::run_program(program(), c.args, c.query + "\nexit\n", dir.path());
+        const std::size_t at = got.out.find(prompt);
         ASSERT_NE(at, std::string::npos);
         const std::size_t rows_end = got.out.find("---------------------\n", at);
         ASSERT_NE(rows_end, std::string::npos);
-        EXPECT_EQ(got.out.substr(at + begin.size(), rows_end - at - begin.size()), c.rows);
+        EXPECT_EQ(got.out.substr(at + prompt.size(), rows_end - at - prompt.size()), c.rows);
         EXPECT_EQ(got.exit_code, 0);
     }
 }

@@ -1,17 +1,20 @@
 // Many rows through a pipe: the count printed in full, and every printed row
 // present, in order, before the summary and the next query's output.
-#include "programs.hpp"
-#include "query_session.hpp"
+#include "support/expected_text.hpp"
+#include "support/live_program.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <algorithm>
 #include <string>
 
 namespace {
 
-using e2e::prompt;
-using e2e::summary;
+using support::loaded;
+using support::prompt;
+using support::summary;
 
-class query_volume : public e2e::both_programs {};
+class query_volume : public support::both_programs {};
 
 std::string numbered_rows(unsigned rows)
 {
@@ -23,28 +26,28 @@ std::string numbered_rows(unsigned rows)
 
 TEST_P(query_volume, a_large_count_is_printed_in_full)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("rows.txt", numbered_rows(100000));
-    const e2e::outcome got = e2e::run_program(program(), {"rows.txt"}, "count | 1\ncount | n > 99990\nexit\n",
-                                              dir.path());
-    EXPECT_EQ(e2e::mask_times(got.out),
-              "Successfully loaded rows.txt\n" + prompt + summary(100000) + prompt + summary(10) + prompt);
+    const support::outcome got =
+        support::run_program(program(), {"rows.txt"}, "count | 1\ncount | n > 99990\nexit\n", dir.path());
+    EXPECT_EQ(support::mask_times(got.out),
+              loaded("rows.txt") + prompt + summary(100000) + prompt + summary(10) + prompt);
     EXPECT_EQ(got.exit_code, 0);
 }
 
 TEST_P(query_volume, many_printed_rows_arrive_whole_and_in_order)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const unsigned rows = 200000;
     const std::string file = numbered_rows(rows);
     dir.write("rows.txt", file);
-    const e2e::outcome got =
-        e2e::run_program(program(), {"rows.txt"}, "1\nselect n | n > 199998\nexit\n", dir.path());
+    const support::outcome got =
+        support::run_program(program(), {"rows.txt"}, "1\nselect n | n > 199998\nexit\n", dir.path());
 
     const std::string printed = file.substr(file.find('\n') + 1);
-    const std::string expected = "Successfully loaded rows.txt\n" + prompt + printed + summary(rows) + prompt +
+    const std::string expected = loaded("rows.txt") + prompt + printed + summary(rows) + prompt +
                                  "199999\n200000\n" + summary(2) + prompt;
-    const std::string masked = e2e::mask_times(got.out);
+    const std::string masked = support::mask_times(got.out);
     // Compared as a whole, but a failure shows only where they part.
     const auto parted = std::mismatch(expected.begin(), expected.end(), masked.begin(), masked.end());
     const std::size_t at = static_cast<std::size_t>(parted.first - expected.begin());

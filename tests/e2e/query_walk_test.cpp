@@ -1,27 +1,29 @@
 // The row walk as the shell shows it: which rows match, what a printed row
 // holds, how a bad field ends the walk, and the summary that ends each walk.
-#include "programs.hpp"
-#include "query_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::conversion_error;
 using e2e::query_case;
-using e2e::summary;
+using support::conversion_error;
+using support::summary;
 
 const std::string data = "id_n|name_s|note|score_n\n"
                          "1|alpha|x|10\n"
                          "2|beta|y|20\n"
                          "3|gamma|z|30\n";
 
-class query_walk : public e2e::both_programs {};
+class query_walk : public support::both_programs {};
 
 TEST_P(query_walk, a_row_matches_when_the_filter_is_exactly_one)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("values.txt", "v_n|label_s\n"
                             "1|one\n"
@@ -49,7 +51,7 @@ TEST_P(query_walk, a_row_matches_when_the_filter_is_exactly_one)
 
 TEST_P(query_walk, count_mode_and_the_selection_shape_the_output)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     const std::vector<std::string> args = {"data.txt"};
 
@@ -80,7 +82,7 @@ TEST_P(query_walk, count_mode_and_the_selection_shape_the_output)
 
 TEST_P(query_walk, the_output_delimiter_goes_whole_between_fields)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     const std::vector<std::string> wide = {"data.txt", "|", "<->"};
     const std::vector<std::string> empty = {"data.txt", "|", ""};
@@ -98,7 +100,7 @@ TEST_P(query_walk, the_output_delimiter_goes_whole_between_fields)
 
 TEST_P(query_walk, a_field_that_is_no_number_ends_the_walk)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("bad.txt", "id_n|v_n|s_s\n1|5|a\n2|oops|b\n3|7|c\n");
     dir.write("first.txt", "v_n|s_s\nbad|a\n1|b\n");
     dir.write("late.txt", "v_n\n1\n0\n2\n3\nx\n4\n");
@@ -136,7 +138,7 @@ TEST_P(query_walk, a_field_that_is_no_number_ends_the_walk)
 // longer than the header prints only the header's number of fields.
 TEST_P(query_walk, rows_shorter_or_longer_than_the_header)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("short.txt", "id_n|v_n|s_s\n"
                            "1|10|a\n"
                            "2\n"
@@ -162,7 +164,7 @@ TEST_P(query_walk, rows_shorter_or_longer_than_the_header)
 
 TEST_P(query_walk, a_bare_suffix_column_is_converted_for_every_query)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("bare.txt", "id_n|_n|_s\n1|5|a\n2|x|b\n3|6|c\n");
     dir.write("bare_ok.txt", "id_n|_n\n1|5\n2|6\n");
     const std::vector<std::string> args = {"bare.txt"};
@@ -182,7 +184,7 @@ TEST_P(query_walk, a_bare_suffix_column_is_converted_for_every_query)
 
 TEST_P(query_walk, carriage_returns_end_rows_and_stay_out_of_fields)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("crlf.txt", "id_n|s_s\r\n1|a\r\n2|b\r\n");
     dir.write("crlf_last.txt", "s_s|id_n\r\na|1\r\nb|2\r\n");
     dir.write("cr.txt", "id_n|s_s\r1|a\r2|b");

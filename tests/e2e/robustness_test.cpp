@@ -2,9 +2,11 @@
 // outcome of each: filters that reach outside a string or define a vector,
 // memory that cannot be had, a mapped file cut short under the program,
 // output that cannot be written, standard descriptors closed at start.
-#include "live_program.hpp"
-#include "programs.hpp"
-#include "query_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/live_program.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,14 +18,16 @@
 
 namespace {
 
-using e2e::live_program;
-using e2e::mask_times;
-using e2e::outcome;
-using e2e::prompt;
 using e2e::query_case;
-using e2e::summary;
-
-std::string loaded(const std::string& name) { return "Successfully loaded " + name + "\n"; }
+using e2e::session_case;
+using support::info_block;
+using support::live_program;
+using support::load_failure;
+using support::load_success;
+using support::loaded;
+using support::mask_times;
+using support::prompt;
+using support::summary;
 
 std::string evaluation_error(unsigned row, const std::string& what)
 {
@@ -32,18 +36,20 @@ std::string evaluation_error(unsigned row, const std::string& what)
 
 std::string no_vectors(const std::string& filter)
 {
-    return e2e::filter_error("Vector definitions are not allowed in a filter", filter);
+    return support::filter_error("Vector definitions are not allowed in a filter", filter);
 }
 
-// Runs the program from /bin/sh with `script` around it, so that the child
-// sets a limit or a redirection before the program starts: the script runs
-// the program as `exec "$0" "$@"`.
-outcome run_from_shell(const std::string& program, const std::string& script, const std::vector<std::string>& args,
-                       const std::string& input, const std::string& directory)
+// The arguments of /bin/sh for a run of the program with `script` around
+// it, so that the child sets a limit or a redirection before the program
+// starts: the script runs it as `exec "$0" "$@"`.
+const std::string shell = "/bin/sh";
+
+std::vector<std::string> from_shell(const std::string& script, const std::string& program,
+                                    const std::vector<std::string>& args)
 {
     std::vector<std::string> shell_args = {"-c", script, program};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
-    return e2e::run_program("/bin/sh", shell_args, input, directory);
+    return shell_args;
 }
 
 std::string file_bytes(const std::string& path)
@@ -54,32 +60,7 @@ std::string file_bytes(const std::string& path)
     return bytes.str();
 }
 
-// One run from /bin/sh, and all that it must write and return.
-struct shell_case {
-    const char* title;
-    std::string script;
-    std::vector<std::string> args;
-    std::string input;
-    std::string out; // times masked
-    std::string err;
-    int exit_code;
-};
-
-void expect_runs(const std::string& program, const std::string& directory, const std::vector<shell_case>& cases,
-                 const std::string& untouched_file = "", const std::string& its_bytes = "")
-{
-    for (const shell_case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const outcome got = run_from_shell(program, c.script, c.args, c.input, directory);
-        EXPECT_EQ(mask_times(got.out), c.out);
-        EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.exit_code, c.exit_code);
-        if (!untouched_file.empty())
-            EXPECT_EQ(file_bytes(untouched_file), its_bytes);
-    }
-}
-
-class robustness : public e2e::both_programs {};
+class robustness : public support::both_programs {};
 
 // A string range checks its bounds against the string as the row has it; a
 // range past the end ends the walk at that row like a bad field, and nothing
@@ -87,14 +68,12 @@ class robustness : public e2e::both_programs {};
 // are compiled: no index computed from a row is ever checked.
 TEST_P(robustness, filters_stay_inside_their_strings_and_define_no_vectors)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("c.txt", "id_n|code_s\n1|AB\n2|ABCDEF\n");
     dir.write("long_first.txt", "id_n|code_s\n1|ABCDEF\n2|AB\n");
     dir.write("s.txt", "id_n|name_s|price_n\n1|apple|1.5\n2|banana|2.5\n");
-    const std::string s_table = "+--+----------------+---------+\n|# |      Name      |   Type  |\n"
-                                "+--+----------------+---------+\n|00| id    | NUMBER  |\n"
-                                "|01| name  | STRING  |\n|02| price | NUMBER  |\n"
-                                "+--+----------------+---------+\n";
+    const std::string s_table = support::column_table(
+        {"|00| id    | NUMBER  |\n", "|01| name  | STRING  |\n", "|02| price | NUMBER  |\n"});
     const std::string r0_error = "range error: (r0 < 0) || (r0 >= size)";
     const std::string r1_error = "range error: (r1 < 0) || (r1 >= size)";
 
@@ -131,36 +110,26 @@ TEST_P(robustness, filters_stay_inside_their_strings_and_define_no_vectors)
         e2e::expect_session(program(), dir.path(), c);
 }
 
-// The address space of the program at its prompt, in KiB.
-long address_space_kb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return std::strtol(line.c_str() + 7, nullptr, 10);
-    return -1;
-}
-
 // Each case runs with its address space limited to 64 MiB more than the
 // program needs at its prompt, so that the load or query it makes cannot
 // have what it asks for; the session goes on, and memory that was given
 // back can be had again.
 TEST_P(robustness, out_of_memory_fails_the_load_or_the_query_only)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("small.txt", "a_n|b_n\n1|2\n");
     long start_kb = -1;
     {
         live_program probe(program(), {"small.txt"}, dir.path());
         ASSERT_TRUE(probe.read_until(prompt));
-        start_kb = address_space_kb(probe.pid());
+        start_kb = probe.address_space_kb();
         probe.send("exit\n");
         probe.wait();
     }
     if (start_kb <= 0 || start_kb > (1L << 20))
         GTEST_SKIP() << "the address space cannot be limited for this build (" << start_kb << " KiB at the prompt)";
     const std::string limit = "ulimit -v " + std::to_string(start_kb + 64 * 1024) + " && exec \"$0\" \"$@\"";
+    const auto limited = [&](const std::vector<std::string>& args) { return from_shell(limit, program(), args); };
 
     // 16M rows: their index alone needs more than 64 MiB.
     std::string rows = "a_n\n";
@@ -173,25 +142,21 @@ TEST_P(robustness, out_of_memory_fails_the_load_or_the_query_only)
     for (int i = 0; i < 1000000; ++i)
         long_sum += "+a";
 
-    const std::vector<shell_case> cases = {
-        {"the load at start-up", limit, {"big.txt"}, "exit\n", "", "Error - Failed to load: big.txt\n", 1},
-        {"a load at the prompt leaves the previous columns and no rows", limit, {"small.txt"},
+    const std::vector<session_case> cases = {
+        {"the load at start-up", limited({"big.txt"}), "exit\n", "", support::startup_failure("big.txt"), 1},
+        {"a load at the prompt leaves the previous columns and no rows", limited({"small.txt"}),
          "load big.txt\ninfo\ncount | a > 0\nload small.txt\ncount | a > 0\nexit\n",
-         loaded("small.txt") + prompt + "Failed to load: big.txt\n" + prompt +
-             "\nInformation\n-----------\nFile:             big.txt\nRows:             0\nColumns:          2\n"
-             "Elements:         0\nInput Delimiter:  |\nOutput Delimiter: |\n\n" +
-             prompt + summary(0) + prompt + "Successfully loaded: small.txt - Total time: <time>sec\n" + prompt +
-             summary(1) + prompt,
-         "", 0},
-        {"a filter whose evaluation grows a string without end", limit, {"small.txt"}, doubling + "\ncount | a > 0\nexit\n",
+         loaded("small.txt") + prompt + load_failure("big.txt") + prompt + info_block("big.txt", "0", "2", "0") +
+             prompt + summary(0) + prompt + load_success("small.txt") + prompt + summary(1) + prompt},
+        {"a filter whose evaluation grows a string without end", limited({"small.txt"}),
+         doubling + "\ncount | a > 0\nexit\n",
          loaded("small.txt") + prompt + evaluation_error(1, "std::bad_alloc") + summary(0) + prompt + summary(1) +
-             prompt,
-         "", 0},
-        {"a filter too long to compile", limit, {"small.txt"}, "count |" + long_sum + "\ncount | a > 0\nexit\n",
-         loaded("small.txt") + prompt + e2e::filter_error("std::bad_alloc", long_sum) + prompt + summary(1) + prompt,
-         "", 0},
+             prompt},
+        {"a filter too long to compile", limited({"small.txt"}), "count |" + long_sum + "\ncount | a > 0\nexit\n",
+         loaded("small.txt") + prompt + support::filter_error("std::bad_alloc", long_sum) + prompt + summary(1) +
+             prompt},
     };
-    expect_runs(program(), dir.path(), cases);
+    e2e::expect_sessions(shell, dir.path(), cases);
 }
 
 // The memory-mapped program refuses to read a file that is now shorter than
@@ -199,7 +164,7 @@ TEST_P(robustness, out_of_memory_fails_the_load_or_the_query_only)
 // it anew. The file-reading program answers from its own copy.
 TEST_P(robustness, a_file_cut_short_after_its_load)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::string file = dir.write("t.txt", "id_n\n1\n2\n");
     const bool mapped = GetParam() == "tabsift";
     const std::string changed = "Error: File changed since it was loaded: t.txt\n";
@@ -220,9 +185,9 @@ TEST_P(robustness, a_file_cut_short_after_its_load)
     ask("select id | id == 1", mapped ? changed : "1\n" + summary(1));
     ASSERT_EQ(::truncate(file.c_str(), 0), 0);
     ask("count | id > 0", mapped ? changed : summary(2));
-    ask("load t.txt", "Failed to load: t.txt\n");
+    ask("load t.txt", load_failure("t.txt"));
     dir.write("t.txt", "id_n\n5\n6\n7\n");
-    ask("load t.txt", "Successfully loaded: t.txt - Total time: <time>sec\n");
+    ask("load t.txt", load_success("t.txt"));
     ask("count | id > 5", summary(2));
     ASSERT_TRUE(live.send("exit\n"));
     EXPECT_EQ(live.wait(), 0);
@@ -247,22 +212,24 @@ TEST_P(robustness, lost_output_is_reported_and_fails_the_program)
 {
     if (!dev_full_fails_writes())
         GTEST_SKIP() << "/dev/full does not fail writes on this machine";
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("t.txt", "id_n\n1\n2\n");
     std::string many = "id_n|text_s\n";
     for (int i = 0; i < 100000; ++i)
         many += std::to_string(i) + "|some text to print\n";
     dir.write("many.txt", many);
-    const std::string full = "exec \"$0\" \"$@\" > /dev/full";
+    const auto full = [&](const std::vector<std::string>& args) {
+        return from_shell("exec \"$0\" \"$@\" > /dev/full", program(), args);
+    };
     const std::string lost = "Error - Failed to write output: No space left on device\n";
 
-    const std::vector<shell_case> cases = {
-        {"a count", full, {"t.txt"}, "count | id > 0\n", "", lost, 1},
-        {"nothing but the prompt", full, {}, "exit\n", "", lost, 1},
-        {"rows past the output buffer", full, {"many.txt"}, "1\nexit\n", "", lost, 1},
-        {"the end of input", full, {"t.txt"}, "", "", lost, 1},
+    const std::vector<session_case> cases = {
+        {"a count", full({"t.txt"}), "count | id > 0\n", "", lost, 1},
+        {"nothing but the prompt", full({}), "exit\n", "", lost, 1},
+        {"rows past the output buffer", full({"many.txt"}), "1\nexit\n", "", lost, 1},
+        {"the end of input", full({"t.txt"}), "", "", lost, 1},
     };
-    expect_runs(program(), dir.path(), cases);
+    e2e::expect_sessions(shell, dir.path(), cases);
 }
 
 // A standard descriptor closed at start is opened on /dev/null before any
@@ -270,19 +237,22 @@ TEST_P(robustness, lost_output_is_reported_and_fails_the_program)
 // message goes astray.
 TEST_P(robustness, closed_standard_descriptors_read_and_write_nothing)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::string bytes = "id_n|x_s\nhistory\n1|a\n";
     const std::string file = dir.write("m.txt", bytes);
-    const std::string run = "exec \"$0\" \"$@\"";
-
-    const std::vector<shell_case> cases = {
-        {"standard input closed: the session ends at once", run + " <&-", {"m.txt"}, "",
-         loaded("m.txt") + prompt + "\n", "", 0},
-        {"standard output closed", run + " >&-", {"m.txt"}, "count | id > 0\nhistory\nexit\n", "", "", 0},
-        {"standard error closed, a start-up load that fails", run + " 2>&-", {"missing.txt"}, "exit\n", "", "", 1},
-        {"all three closed", run + " <&- >&- 2>&-", {"m.txt"}, "", "", "", 0},
+    const auto closing = [&](const std::string& redirections, const std::string& name) {
+        return from_shell("exec \"$0\" \"$@\" " + redirections, program(), {name});
     };
-    expect_runs(program(), dir.path(), cases, file, bytes);
+
+    const std::vector<session_case> cases = {
+        {"standard input closed: the session ends at once", closing("<&-", "m.txt"), "",
+         loaded("m.txt") + prompt + "\n"},
+        {"standard output closed", closing(">&-", "m.txt"), "count | id > 0\nhistory\nexit\n", ""},
+        {"standard error closed, a start-up load that fails", closing("2>&-", "missing.txt"), "exit\n", "", "", 1},
+        {"all three closed", closing("<&- >&- 2>&-", "m.txt"), "", ""},
+    };
+    e2e::expect_sessions(shell, dir.path(), cases);
+    EXPECT_EQ(file_bytes(file), bytes);
 }
 
 TABSIFT_RUN_ON_BOTH_PROGRAMS(robustness);

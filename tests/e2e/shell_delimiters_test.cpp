@@ -1,23 +1,27 @@
 // "output_delimiter = " and "input_delimiter = ": the form of the line, how
 // the value is trimmed, and when the new value acts.
-#include "programs.hpp"
-#include "session.hpp"
-#include "shell_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::info_block;
-using e2e::prompt;
+using e2e::data;
+using e2e::data_loaded;
 using e2e::session_case;
-using e2e::summary;
+using support::info_block;
+using support::input_delimiter_set;
+using support::load_success;
+using support::output_delimiter_set;
+using support::prompt;
+using support::summary;
 
-const std::string data = "id_n|name_s\n1|a\n2|b\n";
-const std::string loaded = "Successfully loaded data.txt\n";
-const std::string bad_output = "Invalid format for command. eg: output_delimiter = |\n";
-const std::string bad_input = "Invalid format for command. eg: input_delimiter = |\n";
+const std::string bad_output = support::invalid_format("output_delimiter");
+const std::string bad_input = support::invalid_format("input_delimiter");
 
 // One delimiter line after loading data.txt: what it prints, then the two
 // delimiters that "info" shows right after it.
@@ -28,33 +32,30 @@ struct delimiter_case {
     std::string output_delimiter;
 };
 
-std::string output_set(const std::string& value) { return "Output delimiter set to: " + value + "\n"; }
-std::string input_set(const std::string& value) { return "Input delimiter set to: " + value + "\n"; }
-
-class shell_delimiters : public e2e::both_programs {};
+class shell_delimiters : public support::both_programs {};
 
 TEST_P(shell_delimiters, accept_only_the_exact_preamble_and_trim_the_value)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
 
     const std::vector<delimiter_case> lines = {
-        {"output_delimiter = ;", output_set(";"), "|", ";"},
-        {"OUTPUT_DELIMITER = ;", output_set(";"), "|", ";"},
-        {"Output_Delimiter = ;", output_set(";"), "|", ";"},
-        {"output_delimiter =  ;", output_set(";"), "|", ";"},
-        {"output_delimiter =    ; ", output_set(";"), "|", ";"},
-        {"output_delimiter = ';'", output_set(";"), "|", ";"},
-        {"output_delimiter = \";\"", output_set(";"), "|", ";"},
-        {"output_delimiter = ' \";\" '", output_set(";"), "|", ";"},
-        {"output_delimiter = 'x", output_set("x"), "|", "x"},
-        {"output_delimiter = a'b", output_set("a'b"), "|", "a'b"},
-        {"output_delimiter = 'a b'", output_set("a b"), "|", "a b"},
-        {"output_delimiter = <->", output_set("<->"), "|", "<->"},
-        {"output_delimiter = '\t'", output_set("\t"), "|", "\t"},
-        {"output_delimiter = a\tb", output_set("a\tb"), "|", "a\tb"},
-        {"output_delimiter = \\t", output_set("\\t"), "|", "\\t"},
-        {"output_delimiter = =", output_set("="), "|", "="},
+        {"output_delimiter = ;", output_delimiter_set(";"), "|", ";"},
+        {"OUTPUT_DELIMITER = ;", output_delimiter_set(";"), "|", ";"},
+        {"Output_Delimiter = ;", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter =  ;", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter =    ; ", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter = ';'", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter = \";\"", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter = ' \";\" '", output_delimiter_set(";"), "|", ";"},
+        {"output_delimiter = 'x", output_delimiter_set("x"), "|", "x"},
+        {"output_delimiter = a'b", output_delimiter_set("a'b"), "|", "a'b"},
+        {"output_delimiter = 'a b'", output_delimiter_set("a b"), "|", "a b"},
+        {"output_delimiter = <->", output_delimiter_set("<->"), "|", "<->"},
+        {"output_delimiter = '\t'", output_delimiter_set("\t"), "|", "\t"},
+        {"output_delimiter = a\tb", output_delimiter_set("a\tb"), "|", "a\tb"},
+        {"output_delimiter = \\t", output_delimiter_set("\\t"), "|", "\\t"},
+        {"output_delimiter = =", output_delimiter_set("="), "|", "="},
         // Nothing left after trimming: no message, nothing changed.
         {"output_delimiter = ' '", "", "|", "|"},
         {"output_delimiter = '\"'", "", "|", "|"},
@@ -71,12 +72,12 @@ TEST_P(shell_delimiters, accept_only_the_exact_preamble_and_trim_the_value)
         {"output_delimiter\t= ;", bad_output, "|", "|"},
         {"output_delimiter : ;", bad_output, "|", "|"},
         {"output_delimiterx = ;", bad_output, "|", "|"},
-        {"input_delimiter = ;", input_set(";"), ";", "|"},
-        {"INPUT_DELIMITER = ;", input_set(";"), ";", "|"},
-        {"iNpUt_DeLiMiTeR = ;", input_set(";"), ";", "|"},
-        {"input_delimiter =  ,;", input_set(",;"), ",;", "|"},
-        {"input_delimiter = \"'\t'\"", input_set("\t"), "\t", "|"},
-        {"input_delimiter = \\t", input_set("\\t"), "\\t", "|"},
+        {"input_delimiter = ;", input_delimiter_set(";"), ";", "|"},
+        {"INPUT_DELIMITER = ;", input_delimiter_set(";"), ";", "|"},
+        {"iNpUt_DeLiMiTeR = ;", input_delimiter_set(";"), ";", "|"},
+        {"input_delimiter =  ,;", input_delimiter_set(",;"), ",;", "|"},
+        {"input_delimiter = \"'\t'\"", input_delimiter_set("\t"), "\t", "|"},
+        {"input_delimiter = \\t", input_delimiter_set("\\t"), "\\t", "|"},
         {"input_delimiter = ' '", "", "|", "|"},
         {"input_delimiter", bad_input, "|", "|"},
         {"input_delimiter =", bad_input, "|", "|"},
@@ -87,7 +88,7 @@ TEST_P(shell_delimiters, accept_only_the_exact_preamble_and_trim_the_value)
     std::vector<session_case> cases;
     for (const delimiter_case& l : lines) {
         cases.push_back({"line [" + l.line + "]", {"data.txt"}, l.line + "\ninfo\nexit\n",
-                         loaded + prompt + l.shows + prompt +
+                         data_loaded + prompt + l.shows + prompt +
                              info_block("data.txt", "3", "2", "6", l.input_delimiter, l.output_delimiter) + prompt});
     }
     e2e::expect_sessions(program(), dir.path(), cases);
@@ -95,7 +96,7 @@ TEST_P(shell_delimiters, accept_only_the_exact_preamble_and_trim_the_value)
 
 TEST_P(shell_delimiters, act_from_the_next_query_or_load)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("tabs.txt", "p_n\tq_s\n5\te\n");
     e2e::expect_sessions(
@@ -105,19 +106,19 @@ TEST_P(shell_delimiters, act_from_the_next_query_or_load)
              {"data.txt"},
              "1\noutput_delimiter = ;\n1\noutput_delimiter = ' <-> '\nid == 2\noutput_delimiter = '\t'\n"
              "id == 1\nexit\n",
-             loaded + prompt + "1|a\n2|b\n" + summary(2) + prompt + output_set(";") + prompt + "1;a\n2;b\n" +
-                 summary(2) + prompt + output_set("<->") + prompt + "2<->b\n" + summary(1) + prompt +
-                 output_set("\t") + prompt + "1\ta\n" + summary(1) + prompt},
+             data_loaded + prompt + "1|a\n2|b\n" + summary(2) + prompt + output_delimiter_set(";") + prompt +
+                 "1;a\n2;b\n" + summary(2) + prompt + output_delimiter_set("<->") + prompt + "2<->b\n" + summary(1) +
+                 prompt + output_delimiter_set("\t") + prompt + "1\ta\n" + summary(1) + prompt},
             {"a refused value keeps the previous one",
              {"data.txt"},
              "output_delimiter = ;\noutput_delimiter = ' '\noutput_delimiter =\nid == 1\nexit\n",
-             loaded + prompt + output_set(";") + prompt + prompt + bad_output + prompt + "1;a\n" + summary(1) +
-                 prompt},
+             data_loaded + prompt + output_delimiter_set(";") + prompt + prompt + bad_output + prompt + "1;a\n" +
+                 summary(1) + prompt},
             {"a tab in quotes splits the next load at tabs, the loaded file keeps its columns",
              {"data.txt"},
              "input_delimiter = '\t'\nid == 2\nload tabs.txt\np == 5\nexit\n",
-             loaded + prompt + input_set("\t") + prompt + "2|b\n" + summary(1) + prompt +
-                 "Successfully loaded: tabs.txt - Total time: <time>sec\n" + prompt + "5|e\n" + summary(1) + prompt},
+             data_loaded + prompt + input_delimiter_set("\t") + prompt + "2|b\n" + summary(1) + prompt +
+                 load_success("tabs.txt") + prompt + "5|e\n" + summary(1) + prompt},
         });
 }
 

@@ -1,31 +1,29 @@
 // The prompt loop: trimming, which lines enter the history, the order and
 // match rules of the command words, and how a script may end.
-#include "programs.hpp"
-#include "session.hpp"
-#include "shell_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::column_table;
-using e2e::help_block;
-using e2e::history_listing;
-using e2e::info_block;
-using e2e::prompt;
+using e2e::data;
+using e2e::data_loaded;
+using e2e::data_table;
 using e2e::session_case;
-using e2e::summary;
+using support::help_block;
+using support::history_listing;
+using support::info_block;
+using support::invalid_format;
+using support::load_success;
+using support::prompt;
+using support::summary;
+using support::undefined;
 
-const std::string data = "id_n|name_s\n1|a\n2|b\n";
-const std::string loaded = "Successfully loaded data.txt\n";
 const std::string data_info = info_block("data.txt", "3", "2", "6");
-const std::string data_table = column_table({"|00| id   | NUMBER  |\n", "|01| name | STRING  |\n"});
-
-std::string undefined(const std::string& symbol, const std::string& filter)
-{
-    return "Error: ERR201 - Undefined symbol: '" + symbol + "'\tFilter: " + filter + "\n";
-}
 
 // One line typed after loading data.txt: what it prints, and the history
 // entry it leaves (none for a skipped line).
@@ -35,16 +33,16 @@ struct line_case {
     std::vector<std::string> stored;
 };
 
-class shell_dispatch : public e2e::both_programs {};
+class shell_dispatch : public support::both_programs {};
 
 TEST_P(shell_dispatch, recognises_each_line_by_the_command_table)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("other.txt", "x_n\n7\n");
-    const std::string other_loaded = "Successfully loaded: other.txt - Total time: <time>sec\n";
-    const std::string format_out = "Invalid format for command. eg: output_delimiter = |\n";
-    const std::string format_in = "Invalid format for command. eg: input_delimiter = |\n";
+    const std::string other_loaded = load_success("other.txt");
+    const std::string format_out = invalid_format("output_delimiter");
+    const std::string format_in = invalid_format("input_delimiter");
 
     const std::vector<line_case> lines = {
         // Skipped lines: nothing written, nothing stored.
@@ -101,24 +99,24 @@ TEST_P(shell_dispatch, recognises_each_line_by_the_command_table)
     for (const line_case& l : lines) {
         // "history" lists what the line left behind.
         cases.push_back({"line [" + l.line + "]", {"data.txt"}, l.line + "\nhistory\nexit\n",
-                         loaded + prompt + l.shows + prompt + history_listing(l.stored) + prompt});
+                         data_loaded + prompt + l.shows + prompt + history_listing(l.stored) + prompt});
     }
     e2e::expect_sessions(program(), dir.path(), cases);
 }
 
 TEST_P(shell_dispatch, exit_and_quit_in_any_case_end_the_session_at_once)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     std::vector<session_case> cases;
     for (const std::string line : {"exit", "EXIT", "ExIt", "quit", "QUIT", "qUiT", "  exit\t", "\tquit \r"})
-        cases.push_back({"line [" + line + "]", {"data.txt"}, line + "\nhelp\n", loaded + prompt});
+        cases.push_back({"line [" + line + "]", {"data.txt"}, line + "\nhelp\n", data_loaded + prompt});
     e2e::expect_sessions(program(), dir.path(), cases);
 }
 
 TEST_P(shell_dispatch, runs_queries_without_a_file)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     e2e::expect_sessions(program(), dir.path(),
                          {
                              {"a constant filter walks no row", {}, "1 == 1\nexit\n", prompt + summary(0) + prompt},
@@ -131,27 +129,26 @@ TEST_P(shell_dispatch, runs_queries_without_a_file)
 
 TEST_P(shell_dispatch, ends_cleanly_however_the_script_ends)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("other.txt", "x_n\n7\n");
     e2e::expect_sessions(
         program(), dir.path(),
         {
             {"no exit: one line feed after the last prompt", {"data.txt"}, "help\n",
-             loaded + prompt + help_block + prompt + "\n"},
+             data_loaded + prompt + help_block + prompt + "\n"},
             {"no exit and no file", {}, "list\n", prompt + "No valid columns available.\n" + prompt + "\n"},
             {"last line without a line end", {"data.txt"}, "help\nlist",
-             loaded + prompt + help_block + prompt + data_table + prompt + "\n"},
-            {"exit without a line end", {"data.txt"}, "help\nexit", loaded + prompt + help_block + prompt},
-            {"blank lines at the end", {"data.txt"}, "help\n\n  \n", loaded + prompt + help_block + prompt + prompt +
-                                                                         prompt + "\n"},
+             data_loaded + prompt + help_block + prompt + data_table + prompt + "\n"},
+            {"exit without a line end", {"data.txt"}, "help\nexit", data_loaded + prompt + help_block + prompt},
+            {"blank lines at the end", {"data.txt"}, "help\n\n  \n",
+             data_loaded + prompt + help_block + prompt + prompt + prompt + "\n"},
             {"CRLF line ends",
              {"data.txt"},
              "help\r\nload other.txt\r\nid == 2\r\nx == 7\r\nexec 0\r\nhistory\r\nquit\r\n",
-             loaded + prompt + help_block + prompt + "Successfully loaded: other.txt - Total time: <time>sec\n" +
-                 prompt + undefined("id", "id == 2") + prompt + "7\n" + summary(1) + prompt + "Query: help\n" +
-                 help_block + prompt + history_listing({"help", "load other.txt", "id == 2", "x == 7", "exec 0"}) +
-                 prompt},
+             data_loaded + prompt + help_block + prompt + load_success("other.txt") + prompt +
+                 undefined("id", "id == 2") + prompt + "7\n" + summary(1) + prompt + "Query: help\n" + help_block +
+                 prompt + history_listing({"help", "load other.txt", "id == 2", "x == 7", "exec 0"}) + prompt},
         });
 }
 

@@ -1,30 +1,28 @@
 // "history" and "exec": which lines are entries, how they are numbered, and
 // every way of naming an entry again.
-#include "programs.hpp"
-#include "session.hpp"
-#include "shell_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::column_table;
-using e2e::help_block;
-using e2e::history_listing;
-using e2e::info_block;
-using e2e::prompt;
+using e2e::data;
+using e2e::data_loaded;
+using e2e::data_table;
 using e2e::session_case;
-using e2e::summary;
-
-const std::string data = "id_n|name_s\n1|a\n2|b\n";
-const std::string loaded = "Successfully loaded data.txt\n";
-const std::string data_table = column_table({"|00| id   | NUMBER  |\n", "|01| name | STRING  |\n"});
-
-std::string undefined(const std::string& symbol, const std::string& filter)
-{
-    return "Error: ERR201 - Undefined symbol: '" + symbol + "'\tFilter: " + filter + "\n";
-}
+using support::help_block;
+using support::history_listing;
+using support::info_block;
+using support::input_delimiter_set;
+using support::load_success;
+using support::output_delimiter_set;
+using support::prompt;
+using support::summary;
+using support::undefined;
 
 std::string prompts(int n)
 {
@@ -34,54 +32,55 @@ std::string prompts(int n)
     return text;
 }
 
-class shell_history : public e2e::both_programs {};
+class shell_history : public support::both_programs {};
 
 TEST_P(shell_history, lists_the_entries_without_its_own_lines)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     const std::string none = "Number of queries: 0\n";
     e2e::expect_sessions(
         program(), dir.path(),
         {
-            {"first line", {"data.txt"}, "history\nhistory\nexit\n", loaded + prompt + none + prompt + none + prompt},
+            {"first line", {"data.txt"}, "history\nhistory\nexit\n",
+             data_loaded + prompt + none + prompt + none + prompt},
             {"three lines, listed twice the same",
              {"data.txt"},
              "help\nlist\nid == 2\nhistory\nhistory\nexit\n",
-             loaded + prompt + help_block + prompt + data_table + prompt + "2|b\n" + summary(1) + prompt +
+             data_loaded + prompt + help_block + prompt + data_table + prompt + "2|b\n" + summary(1) + prompt +
                  "00 help\n01 list\n02 id == 2\nNumber of queries: 3\n" + prompt +
                  "00 help\n01 list\n02 id == 2\nNumber of queries: 3\n" + prompt},
             {"HISTORY in capitals is the same command",
              {"data.txt"},
              "help\nHISTORY\nHiStOrY\nexit\n",
-             loaded + prompt + help_block + prompt + "00 help\nNumber of queries: 1\n" + prompt +
+             data_loaded + prompt + help_block + prompt + "00 help\nNumber of queries: 1\n" + prompt +
                  "00 help\nNumber of queries: 1\n" + prompt},
             {"a repeat straight after is stored once",
              {"data.txt"},
              "help\nhelp\n  help \nhistory\nexit\n",
-             loaded + prompt + help_block + prompt + help_block + prompt + help_block + prompt +
+             data_loaded + prompt + help_block + prompt + help_block + prompt + help_block + prompt +
                  "00 help\nNumber of queries: 1\n" + prompt},
             {"the same text in another case is stored twice",
              {"data.txt"},
              "help\nHELP\nhistory\nexit\n",
-             loaded + prompt + help_block + prompt + help_block + prompt + "00 help\n01 HELP\nNumber of queries: 2\n" +
-                 prompt},
+             data_loaded + prompt + help_block + prompt + help_block + prompt +
+                 "00 help\n01 HELP\nNumber of queries: 2\n" + prompt},
             {"a repeat with a line between is stored twice",
              {"data.txt"},
              "help\n\nlist\nhelp\nhistory\nexit\n",
-             loaded + prompt + help_block + prompt + prompt + data_table + prompt + help_block + prompt +
+             data_loaded + prompt + help_block + prompt + prompt + data_table + prompt + help_block + prompt +
                  "00 help\n01 list\n02 help\nNumber of queries: 3\n" + prompt},
             // The "history" line is gone again, so the next line is compared
             // with the entry before it.
             {"a repeat across a history line is stored once",
              {"data.txt"},
              "help\nhistory\nhelp\nhistory\nexit\n",
-             loaded + prompt + help_block + prompt + "00 help\nNumber of queries: 1\n" + prompt + help_block + prompt +
-                 "00 help\nNumber of queries: 1\n" + prompt},
+             data_loaded + prompt + help_block + prompt + "00 help\nNumber of queries: 1\n" + prompt + help_block +
+                 prompt + "00 help\nNumber of queries: 1\n" + prompt},
             {"failing lines are entries",
              {"data.txt"},
              "nosuch > 1\nselect nosuch | 1\nexec 9\n|||\nhistory\nexit\n",
-             loaded + prompt + undefined("nosuch", "nosuch > 1") + prompt + "Error - Invalid column: [nosuch]\n" +
+             data_loaded + prompt + undefined("nosuch", "nosuch > 1") + prompt + "Error - Invalid column: [nosuch]\n" +
                  prompt + prompt + prompt + history_listing({"nosuch > 1", "select nosuch | 1", "exec 9", "|||"}) +
                  prompt},
         });
@@ -89,7 +88,7 @@ TEST_P(shell_history, lists_the_entries_without_its_own_lines)
 
 TEST_P(shell_history, numbers_entries_with_at_least_two_digits)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
 
     // Failed recalls write nothing, so they make quiet distinct entries.
@@ -113,11 +112,11 @@ TEST_P(shell_history, numbers_entries_with_at_least_two_digits)
         program(), dir.path(),
         {
             {"eleven entries", {"data.txt"}, eleven + "history\nexit\n",
-             loaded + prompts(12) + eleven_listed + prompt},
+             data_loaded + prompts(12) + eleven_listed + prompt},
             {"a hundred and one entries, the last one recalled by its number",
              {"data.txt"},
              hundred_and_one + "history\nexec 100\nexit\n",
-             loaded + prompts(100) + prompt + help_block + prompt + history_listing(entries) + prompt +
+             data_loaded + prompts(100) + prompt + help_block + prompt + history_listing(entries) + prompt +
                  "Query: help\n" + help_block + prompt},
         });
 }
@@ -131,10 +130,11 @@ struct exec_case {
 
 TEST_P(shell_history, exec_names_an_entry_by_an_unsigned_32_bit_index)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     const std::string setup = "help\nlist\nid == 2\n";
-    const std::string setup_out = loaded + prompt + help_block + prompt + data_table + prompt + "2|b\n" + summary(1);
+    const std::string setup_out =
+        data_loaded + prompt + help_block + prompt + data_table + prompt + "2|b\n" + summary(1);
     const std::string query_2 = "Query: id == 2\n2|b\n" + summary(1);
 
     const std::vector<exec_case> lines = {
@@ -196,10 +196,10 @@ TEST_P(shell_history, exec_names_an_entry_by_an_unsigned_32_bit_index)
 
 TEST_P(shell_history, exec_runs_the_recalled_line_as_the_command_it_is)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", data);
     dir.write("other.txt", "x_n|y_s\n7|q\n");
-    const std::string other_loaded = "Successfully loaded: other.txt - Total time: <time>sec\n";
+    const std::string other_loaded = load_success("other.txt");
     e2e::expect_sessions(
         program(), dir.path(),
         {
@@ -207,11 +207,11 @@ TEST_P(shell_history, exec_runs_the_recalled_line_as_the_command_it_is)
              {"data.txt"},
              "load other.txt\noutput_delimiter = ;\ninput_delimiter = ,\ninfo\nload data.txt\n"
              "exec 0\nexec 1\nexec 2\nexec 3\nx == 7\nexec 9\nexec 5\nhistory\nexit\n",
-             loaded + prompt + other_loaded + prompt + "Output delimiter set to: ;\n" + prompt +
-                 "Input delimiter set to: ,\n" + prompt + info_block("other.txt", "2", "2", "4", ",", ";") + prompt +
-                 "Successfully loaded: data.txt - Total time: <time>sec\n" + prompt + "Query: load other.txt\n" +
-                 other_loaded + prompt + "Query: output_delimiter = ;\n" + "Output delimiter set to: ;\n" + prompt +
-                 "Query: input_delimiter = ,\n" + "Input delimiter set to: ,\n" + prompt + "Query: info\n" +
+             data_loaded + prompt + other_loaded + prompt + output_delimiter_set(";") + prompt +
+                 input_delimiter_set(",") + prompt + info_block("other.txt", "2", "2", "4", ",", ";") + prompt +
+                 load_success("data.txt") + prompt + "Query: load other.txt\n" +
+                 other_loaded + prompt + "Query: output_delimiter = ;\n" + output_delimiter_set(";") + prompt +
+                 "Query: input_delimiter = ,\n" + input_delimiter_set(",") + prompt + "Query: info\n" +
                  // other.txt again, now split at "," into one column.
                  info_block("other.txt", "2", "1", "2", ",", ";") + prompt + undefined("x", "x == 7") + prompt +
                  // Entry 9 is "x == 7"; entry 5 is "exec 0", which runs as a
@@ -225,12 +225,12 @@ TEST_P(shell_history, exec_runs_the_recalled_line_as_the_command_it_is)
             {"the same exec line twice runs the entry twice and is stored once",
              {"data.txt"},
              "id == 1\nexec 0\nexec 0\nhistory\nexit\n",
-             loaded + prompt + "1|a\n" + summary(1) + prompt + "Query: id == 1\n1|a\n" + summary(1) + prompt +
+             data_loaded + prompt + "1|a\n" + summary(1) + prompt + "Query: id == 1\n1|a\n" + summary(1) + prompt +
                  "Query: id == 1\n1|a\n" + summary(1) + prompt + history_listing({"id == 1", "exec 0"}) + prompt},
             {"a recalled select and count query",
              {"data.txt"},
              "select name | id > 0\ncount | id > 0\nexec 0\nexec 1\nexit\n",
-             loaded + prompt + "a\nb\n" + summary(2) + prompt + summary(2) + prompt +
+             data_loaded + prompt + "a\nb\n" + summary(2) + prompt + summary(2) + prompt +
                  "Query: select name | id > 0\na\nb\n" + summary(2) + prompt + "Query: count | id > 0\n" +
                  summary(2) + prompt},
         });

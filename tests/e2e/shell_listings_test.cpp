@@ -1,29 +1,31 @@
 // "help", "information" and "list" in every state of the engine: no file,
 // untyped columns, names around the border's width, three-digit indices,
 // multibyte names, unusual delimiters and a failed reload.
-#include "programs.hpp"
-#include "session.hpp"
-#include "shell_session.hpp"
+#include "sessions.hpp"
+#include "support/expected_text.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using e2e::column_table;
-using e2e::help_block;
-using e2e::info_block;
-using e2e::prompt;
 using e2e::session_case;
-using e2e::summary;
+using support::column_table;
+using support::help_block;
+using support::info_block;
+using support::load_failure;
+using support::load_success;
+using support::loaded;
+using support::prompt;
+using support::summary;
 
-std::string loaded(const std::string& name) { return "Successfully loaded " + name + "\n"; }
-
-class shell_listings : public e2e::both_programs {};
+class shell_listings : public support::both_programs {};
 
 TEST_P(shell_listings, help_is_the_same_in_every_state)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s\n1|a\n");
     e2e::expect_sessions(program(), dir.path(),
                          {
@@ -31,15 +33,14 @@ TEST_P(shell_listings, help_is_the_same_in_every_state)
                              {"before and after a load",
                               {},
                               "help\nload data.txt\nhelp\nexit\n",
-                              prompt + help_block + prompt +
-                                  "Successfully loaded: data.txt - Total time: <time>sec\n" + prompt + help_block +
+                              prompt + help_block + prompt + load_success("data.txt") + prompt + help_block +
                                   prompt},
                          });
 }
 
 TEST_P(shell_listings, information_and_list_describe_the_loaded_file)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s|note\n1|a|x\n2|b|y\n3|c|z\n");
     dir.write("untyped.txt", "alpha|b\n1|2\n");
     dir.write("w13.txt", "abcdefghijklm_n|x_s\n1|a\n");
@@ -58,35 +59,18 @@ TEST_P(shell_listings, information_and_list_describe_the_loaded_file)
             {"no file: empty name, zero counts, no columns",
              {},
              "info\nlist\nexit\n",
-             prompt + "\nInformation\n-----------\nFile:             \nRows:             0\n"
-                      "Columns:          0\nElements:         0\nInput Delimiter:  |\nOutput Delimiter: |\n\n" +
-                 prompt + no_columns + prompt},
+             prompt + info_block("", "0", "0", "0") + prompt + no_columns + prompt},
             {"typed and untyped columns",
              {"data.txt"},
              "information\nlist\nexit\n",
-             loaded("data.txt") + prompt +
-                 "\nInformation\n-----------\nFile:             data.txt\nRows:             4\n"
-                 "Columns:          3\nElements:         12\nInput Delimiter:  |\nOutput Delimiter: |\n\n" +
-                 prompt +
-                 "+--+----------------+---------+\n"
-                 "|# |      Name      |   Type  |\n"
-                 "+--+----------------+---------+\n"
-                 "|00| id   | NUMBER  |\n"
-                 "|01| name | STRING  |\n"
-                 "|02|      | UNKNOWN |\n"
-                 "+--+----------------+---------+\n" +
+             loaded("data.txt") + prompt + info_block("data.txt", "4", "3", "12") + prompt +
+                 column_table({"|00| id   | NUMBER  |\n", "|01| name | STRING  |\n", "|02|      | UNKNOWN |\n"}) +
                  prompt},
             {"untyped columns only: name width 0",
              {"untyped.txt"},
              "list\ninfo\nexit\n",
-             loaded("untyped.txt") + prompt +
-                 "+--+----------------+---------+\n"
-                 "|# |      Name      |   Type  |\n"
-                 "+--+----------------+---------+\n"
-                 "|00|  | UNKNOWN |\n"
-                 "|01|  | UNKNOWN |\n"
-                 "+--+----------------+---------+\n" +
-                 prompt + info_block("untyped.txt", "2", "2", "4") + prompt},
+             loaded("untyped.txt") + prompt + column_table({"|00|  | UNKNOWN |\n", "|01|  | UNKNOWN |\n"}) + prompt +
+                 info_block("untyped.txt", "2", "2", "4") + prompt},
             {"longest name 13 bytes: rows narrower than the border",
              {"w13.txt"},
              "list\nexit\n",
@@ -96,13 +80,7 @@ TEST_P(shell_listings, information_and_list_describe_the_loaded_file)
              {"w14.txt"},
              "list\nexit\n",
              loaded("w14.txt") + prompt +
-                 "+--+----------------+---------+\n"
-                 "|# |      Name      |   Type  |\n"
-                 "+--+----------------+---------+\n"
-                 "|00| settlement_day | NUMBER  |\n"
-                 "|01| city           | STRING  |\n"
-                 "+--+----------------+---------+\n" +
-                 prompt},
+                 column_table({"|00| settlement_day | NUMBER  |\n", "|01| city           | STRING  |\n"}) + prompt},
             {"longest name 15 bytes, upper-case suffixes: rows wider than the border",
              {"w15.txt"},
              "list\nexit\n",
@@ -134,7 +112,7 @@ TEST_P(shell_listings, information_and_list_describe_the_loaded_file)
 
 TEST_P(shell_listings, show_three_digit_indices_from_column_100)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     std::string header;
     std::string row;
     std::vector<std::string> rows;
@@ -161,7 +139,7 @@ TEST_P(shell_listings, show_three_digit_indices_from_column_100)
 
 TEST_P(shell_listings, describe_two_files_after_a_failed_reload)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     dir.write("data.txt", "id_n|name_s|note\n1|a|x\n2|b|y\n3|c|z\n");
     dir.write("header_only.txt", "p_n|q_n|r_n|s_n|t_n\n");
     const std::string data_table =
@@ -172,12 +150,12 @@ TEST_P(shell_listings, describe_two_files_after_a_failed_reload)
             {"the new name and rows beside the previous columns",
              {"data.txt"},
              "load header_only.txt\ninfo\nlist\nid > 0\nexit\n",
-             loaded("data.txt") + prompt + "Failed to load: header_only.txt\n" + prompt +
+             loaded("data.txt") + prompt + load_failure("header_only.txt") + prompt +
                  info_block("header_only.txt", "1", "3", "3") + prompt + data_table + prompt + summary(0) + prompt},
             {"with no file before it",
              {},
              "load header_only.txt\ninfo\nlist\nexit\n",
-             prompt + "Failed to load: header_only.txt\n" + prompt + info_block("header_only.txt", "1", "0", "0") +
+             prompt + load_failure("header_only.txt") + prompt + info_block("header_only.txt", "1", "0", "0") +
                  prompt + "No valid columns available.\n" + prompt},
         });
 }

@@ -1,12 +1,13 @@
+// The engine on its own: fresh state, header typing and redefinition, failed
+// loads, filter marks and errors, reload safety.
 #include "engine/tabsift.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -99,22 +100,7 @@ struct engine_state {
 
 class engine_files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tabsift_engine_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    std::string dir_;
+    support::scratch_directory dir_;
 };
 
 // A load must never block (a FIFO without a writer): it runs on its own
@@ -175,12 +161,12 @@ TEST_F(engine_files, constants_can_be_used_until_a_load_reaches_a_header)
     EXPECT_EQ(engine.expression.value(), 1.0);
 
     // Loads that fail before the header leave the table alone.
-    EXPECT_FALSE(engine.load(dir_ + "/missing.txt"));
-    EXPECT_FALSE(engine.load(write("empty.txt", "")));
-    EXPECT_FALSE(engine.load(write("header_only.txt", "a_n,b_n\n")));
+    EXPECT_FALSE(engine.load(dir_.path() + "/missing.txt"));
+    EXPECT_FALSE(engine.load(dir_.write("empty.txt", "")));
+    EXPECT_FALSE(engine.load(dir_.write("header_only.txt", "a_n,b_n\n")));
     EXPECT_TRUE(engine.add_filter("pi > 3 and epsilon > 0 and inf > 1"));
 
-    ASSERT_TRUE(engine.load(write("t.txt", "a_n\n1\n")));
+    ASSERT_TRUE(engine.load(dir_.write("t.txt", "a_n\n1\n")));
     for (const std::string filter : {"pi > 3", "epsilon > 0", "inf > 1"}) {
         EXPECT_FALSE(engine.add_filter(filter)) << filter;
         EXPECT_EQ(engine.last_error, "Error: " + engine.parser.error() + "\tFilter: " + filter);
@@ -205,22 +191,13 @@ void PrintTo(const header_case& c, std::ostream* os) { *os << c.what; }
 
 class header_typing : public ::testing::TestWithParam<header_case> {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tabsift_header_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string dir_;
+    support::scratch_directory dir_;
 };
 
 TEST_P(header_typing, columns_and_bindings)
 {
     const header_case& c = GetParam();
-    const std::string path = dir_ + "/h.txt";
-    std::ofstream(path, std::ios::binary) << c.header << "\n1\n";
+    const std::string path = dir_.write("h.txt", c.header + "\n1\n");
 
     tabsift engine;
     engine.input_delimiter = c.delimiter;
@@ -328,7 +305,7 @@ TEST_F(engine_files, line_ends_and_blank_lines)
     for (const std::string& bytes : variants) {
         tabsift engine;
         engine.input_delimiter = "|";
-        ASSERT_TRUE(engine.load(write("t.txt", bytes))) << testing::PrintToString(bytes);
+        ASSERT_TRUE(engine.load(dir_.write("t.txt", bytes))) << testing::PrintToString(bytes);
         EXPECT_EQ(grid_rows(engine), (std::vector<std::vector<std::string>>{{"a_n", "b_s"}, {"1", "x"}, {"2", "y"}}))
             << testing::PrintToString(bytes);
         EXPECT_EQ(columns_of(engine), (std::vector<column>{N_a, text("b")}));
@@ -338,7 +315,7 @@ TEST_F(engine_files, line_ends_and_blank_lines)
 TEST_F(engine_files, data_rows_may_have_more_fields_than_the_header)
 {
     tabsift engine;
-    ASSERT_TRUE(engine.load(write("t.txt", "a_n\n1,2,3\n")));
+    ASSERT_TRUE(engine.load(dir_.write("t.txt", "a_n\n1,2,3\n")));
     EXPECT_EQ(engine.column_list.size(), 1u);
     EXPECT_EQ(engine.grid.row(1).size(), 3u);
 #ifdef TABSIFT_MEMORY_MAPPED
@@ -352,7 +329,7 @@ TEST_F(engine_files, data_rows_may_have_more_fields_than_the_header)
 TEST_F(engine_files, input_delimiter_is_read_at_each_load_only)
 {
     tabsift engine;
-    const std::string path = write("t.txt", "a_n|b_n,c_n\n1|2,3\n");
+    const std::string path = dir_.write("t.txt", "a_n|b_n,c_n\n1|2,3\n");
     ASSERT_TRUE(engine.load(path));
     EXPECT_EQ(columns_of(engine), (std::vector<column>{number("a_n|b"), number("c")}));
     engine.input_delimiter = "|";
@@ -364,16 +341,16 @@ TEST_F(engine_files, input_delimiter_is_read_at_each_load_only)
 TEST_F(engine_files, missing_file_changes_nothing)
 {
     tabsift fresh;
-    EXPECT_FALSE(fresh.load(dir_ + "/missing.txt"));
+    EXPECT_FALSE(fresh.load(dir_.path() + "/missing.txt"));
     EXPECT_TRUE(fresh.file_name.empty());
     EXPECT_EQ(number_variables(fresh), (std::vector<std::string>{"epsilon", "inf", "pi"}));
 
     tabsift engine;
-    const std::string good = write("good.txt", "a_n,b_s\n1,x\n2,y\n");
+    const std::string good = dir_.write("good.txt", "a_n,b_s\n1,x\n2,y\n");
     ASSERT_TRUE(engine.load(good));
     ASSERT_FALSE(engine.add_filter("zz")); // leaves a message
     const engine_state before(engine);
-    EXPECT_FALSE(engine.load(dir_ + "/missing.txt"));
+    EXPECT_FALSE(engine.load(dir_.path() + "/missing.txt"));
     const engine_state after(engine);
     EXPECT_EQ(after.file_name, good);
     EXPECT_EQ(after.last_error, before.last_error);
@@ -391,10 +368,11 @@ TEST_F(engine_files, missing_file_changes_nothing)
 // remain and still compile.
 TEST_F(engine_files, unreadable_or_empty_file_keeps_the_previous_columns)
 {
-    ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0700), 0);
-    ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-    const std::string good = write("good.txt", "a_n,b_s\n1,x\n2,y\n");
-    for (const std::string& bad : {write("empty.txt", ""), dir_ + "/sub", dir_ + "/fifo", std::string("/dev/null")}) {
+    ASSERT_EQ(::mkdir((dir_.path() + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+    const std::string good = dir_.write("good.txt", "a_n,b_s\n1,x\n2,y\n");
+    for (const std::string& bad :
+         {dir_.write("empty.txt", ""), dir_.path() + "/sub", dir_.path() + "/fifo", std::string("/dev/null")}) {
         auto engine = std::make_shared<tabsift>();
         ASSERT_TRUE(engine->load(good));
         engine->last_error = "kept";
@@ -426,9 +404,9 @@ TEST_F(engine_files, fewer_than_two_rows_keeps_the_previous_columns)
     };
     for (const short_case& c : cases) {
         tabsift engine;
-        ASSERT_TRUE(engine.load(write("good.txt", "a_n,b_s\n1,x\n")));
+        ASSERT_TRUE(engine.load(dir_.write("good.txt", "a_n,b_s\n1,x\n")));
         const engine_state before(engine);
-        const std::string path = write("short.txt", c.bytes);
+        const std::string path = dir_.write("short.txt", c.bytes);
         EXPECT_FALSE(engine.load(path)) << testing::PrintToString(c.bytes);
         EXPECT_EQ(engine.file_name, path);
         EXPECT_EQ(grid_rows(engine), c.rows) << testing::PrintToString(c.bytes);
@@ -442,8 +420,8 @@ TEST_F(engine_files, fewer_than_two_rows_keeps_the_previous_columns)
 TEST_F(engine_files, redefinition_keeps_the_fields_before_it)
 {
     tabsift engine;
-    ASSERT_TRUE(engine.load(write("good.txt", "a_n,b_s\n1,x\n")));
-    const std::string path = write("redefined.txt", "c_n,d_s,C_n,e_n\n5,w,3,4\n");
+    ASSERT_TRUE(engine.load(dir_.write("good.txt", "a_n,b_s\n1,x\n")));
+    const std::string path = dir_.write("redefined.txt", "c_n,d_s,C_n,e_n\n5,w,3,4\n");
     EXPECT_FALSE(engine.load(path));
     EXPECT_EQ(engine.file_name, path);
     EXPECT_EQ(grid_rows(engine), (std::vector<std::vector<std::string>>{{"c_n", "d_s", "C_n", "e_n"}, {"5", "w", "3", "4"}}));
@@ -463,7 +441,7 @@ TEST_F(engine_files, redefinition_keeps_the_fields_before_it)
 
     // Only a compilation clears the message; a good load leaves it.
     EXPECT_FALSE(engine.load(path));
-    ASSERT_TRUE(engine.load(write("good2.txt", "g_n\n1\n")));
+    ASSERT_TRUE(engine.load(dir_.write("good2.txt", "g_n\n1\n")));
     EXPECT_EQ(engine.last_error, "Error: Redefinition of column C");
     ASSERT_TRUE(engine.add_filter("g > 0"));
     EXPECT_TRUE(engine.last_error.empty());
@@ -473,8 +451,7 @@ class filters : public engine_files {
 protected:
     void SetUp() override
     {
-        engine_files::SetUp();
-        ASSERT_TRUE(engine.load(write("t.txt", "a_n,b_s,c_n,_n,x,_s,1y_n\n1,x,2,3,y,z,4\n")));
+        ASSERT_TRUE(engine.load(dir_.write("t.txt", "a_n,b_s,c_n,_n,x,_s,1y_n\n1,x,2,3,y,z,4\n")));
     }
 
     std::vector<bool> marks() const
@@ -593,9 +570,9 @@ TEST(engine, filters_before_any_load)
 // function, holds the variables' own nodes, which are freed with the table.
 TEST_F(engine_files, filter_from_before_a_reload_is_released_safely)
 {
-    const std::string first = write("first.txt", "a_n,b_s\n1,x\n");
-    const std::string second = write("second.txt", "c_n,d_s,e_n\n2,y,3\n");
-    const std::string redefined = write("redefined.txt", "f_n,F_s\n1,2\n");
+    const std::string first = dir_.write("first.txt", "a_n,b_s\n1,x\n");
+    const std::string second = dir_.write("second.txt", "c_n,d_s,e_n\n2,y,3\n");
+    const std::string redefined = dir_.write("redefined.txt", "f_n,F_s\n1,2\n");
     const std::string old_filters[] = {
         "a",
         "max(a, a + 1, 3, 4, 5) > 0 and b == 'x'",

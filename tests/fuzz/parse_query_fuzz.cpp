@@ -7,18 +7,23 @@
 // line feed the whole input is the line and there is no column.
 #include "engine/tabsift.hpp"
 #include "query/parse_query.hpp"
+#include "support/gtest-extra.h"
+#include "support/plain_case.hpp"
+#include "support/reference_split.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using support::begins_with;
+using support::runs;
+using support::same_ignoring_case;
 
 struct parse_outcome {
     bool accepted = false;
@@ -27,43 +32,6 @@ struct parse_outcome {
     bool count_mode = false;
     std::string message;
 };
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
-bool begins_with(const std::string& text, const char* word)
-{
-    const std::string w(word);
-    return text.size() >= w.size() && same_ignoring_case(text.substr(0, w.size()), w);
-}
-
-// The maximal runs of bytes that are not in `separators`.
-std::vector<std::string> runs(const std::string& text, const std::string& separators)
-{
-    std::vector<std::string> out;
-    std::string current;
-    for (const char c : text) {
-        if (separators.find(c) != std::string::npos) {
-            if (!current.empty())
-                out.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        out.push_back(current);
-    return out;
-}
 
 parse_outcome model(const std::string& line, const std::vector<std::string>& names)
 {
@@ -145,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parse_outcome got;
     got.line = line;
     got.selection.assign(engine.column_list.size(), true);
-    std::ostringstream captured;
-    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-    got.accepted = parse_query<std::allocator<bool>, std::vector>(got.line, got.selection, got.count_mode, engine);
-    std::cout.rdbuf(saved);
-    got.message = captured.str();
+    {
+        support::cout_capture capture;
+        got.accepted = parse_query<std::allocator<bool>, std::vector>(got.line, got.selection, got.count_mode, engine);
+        got.message = capture.text();
+    }
 
     if (got.selection.size() != engine.column_list.size())
         mismatch("selection size changed", line);

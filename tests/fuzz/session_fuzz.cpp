@@ -14,8 +14,11 @@
 // one loop (rounds multiply) and "load" of a name with a slash other than
 // /dev/null (it could be any file of the machine).
 #include "engine/tabsift.hpp"
-#include "reference_split.hpp"
 #include "shell/prompt_loop.hpp"
+#include "support/expected_text.hpp"
+#include "support/plain_case.hpp"
+#include "support/reference_split.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -63,9 +66,19 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
+using support::begins_with;
+using support::default_delimiter;
+using support::line_ends;
+using support::runs;
+using support::same_ignoring_case;
+
 constexpr std::size_t file_count = 3;
 constexpr std::size_t max_lines = 64;
 const char* const file_names[file_count] = {"f0", "f1", "f2"};
+// What the prompt loop trims from both ends of a line, and what separates
+// the words of "load" and "exec".
+const std::string blanks = " \t\n\r";
+const std::string word_separators = " \t";
 
 class null_buffer : public std::streambuf {
 protected:
@@ -79,23 +92,6 @@ protected:
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fprintf(stderr, "]\n");
     std::abort();
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
-bool begins_with(const std::string& text, const std::string& word)
-{
-    return text.size() >= word.size() && same_ignoring_case(text.substr(0, word.size()), word);
 }
 
 bool contains_ignoring_case(const std::string& text, const std::string& word)
@@ -112,25 +108,6 @@ std::string trimmed(const std::string& text, const std::string& set)
     if (first == std::string::npos)
         return std::string();
     return text.substr(first, text.find_last_not_of(set) - first + 1);
-}
-
-// The maximal runs of bytes that are not in `separators`.
-std::vector<std::string> runs(const std::string& text, const std::string& separators)
-{
-    std::vector<std::string> out;
-    std::string current;
-    for (const char c : text) {
-        if (separators.find(c) != std::string::npos) {
-            if (!current.empty())
-                out.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        out.push_back(current);
-    return out;
 }
 
 bool reserved(const std::string& name)
@@ -208,7 +185,7 @@ enum class line_kind { nothing, leave, listing, load, history, output_delimiter,
 line_kind classify(std::string& line, const std::deque<std::string>& history)
 {
     if (begins_with(line, "exec")) {
-        const std::vector<std::string> words = runs(line, " \t");
+        const std::vector<std::string> words = runs(line, word_separators);
         if (words.size() < 2)
             return line_kind::nothing;
         std::string digits = words[1];
@@ -253,7 +230,7 @@ struct session_model {
 // What a load leaves; false when the file cannot be opened and the engine
 // must be as it was. `rows` is the file's rows when it has any bytes.
 bool expected_load(const session_model& model, const std::string& name, const snapshot& before, snapshot& expected,
-                   fuzz::rows_type& rows, bool& header_reached)
+                   support::rows_type& rows, bool& header_reached)
 {
     header_reached = false;
     const std::string* content = nullptr;
@@ -270,7 +247,7 @@ bool expected_load(const session_model& model, const std::string& name, const sn
         expected.row_count = 0;
         return true;
     }
-    rows = fuzz::reference_split(*content, before.input_delimiter, "\n\r");
+    rows = support::reference_split(*content, before.input_delimiter, line_ends);
     expected.row_count = rows.size();
     if (rows.size() < 2)
         return true;
@@ -314,7 +291,7 @@ void check_always(const tabsift& engine, const shell_state& shell, const session
     if (shell.history != model.history)
         fault("history differs from the model", line);
     for (std::size_t i = 0; i < shell.history.size(); ++i) {
-        if (shell.history[i].empty() || trimmed(shell.history[i], " \t\r\n") != shell.history[i])
+        if (shell.history[i].empty() || trimmed(shell.history[i], blanks) != shell.history[i])
             fault("history entry empty or untrimmed", line);
         if (i > 0 && shell.history[i] == shell.history[i - 1])
             fault("two equal neighbours in the history", line);
@@ -367,7 +344,7 @@ void check_always(const tabsift& engine, const shell_state& shell, const session
     (void)sink;
 }
 
-void check_grid(const tabsift& engine, const fuzz::rows_type& rows, const std::string& line)
+void check_grid(const tabsift& engine, const support::rows_type& rows, const std::string& line)
 {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto row = engine.grid.row(r);
@@ -457,13 +434,13 @@ bool loads_a_foreign_file(const std::string& line)
 {
     if (!begins_with(line, "load"))
         return false;
-    const std::vector<std::string> words = runs(line, " \t");
+    const std::vector<std::string> words = runs(line, word_separators);
     return words.size() >= 2 && words[1].find('/') != std::string::npos && words[1] != "/dev/null";
 }
 
 void run_line(tabsift& engine, shell_state& shell, session_model& model, const std::string& raw, bool& ended)
 {
-    std::string line = trimmed(raw, " \t\n\r");
+    std::string line = trimmed(raw, blanks);
     line_kind kind = line_kind::nothing;
     if (!line.empty()) {
         if (model.history.empty() || model.history.back() != line)
@@ -477,11 +454,11 @@ void run_line(tabsift& engine, shell_state& shell, session_model& model, const s
         engine.last_error = not_compiled;
     const snapshot before = take(engine, shell);
     snapshot expected = before;
-    fuzz::rows_type rows;
+    support::rows_type rows;
     bool header_reached = false;
     bool opened = false;
     if (kind == line_kind::load) {
-        const std::vector<std::string> words = runs(line, " \t");
+        const std::vector<std::string> words = runs(line, word_separators);
         if (words.size() >= 2)
             opened = expected_load(model, words[1], before, expected, rows, header_reached);
     } else if (kind == line_kind::output_delimiter || kind == line_kind::input_delimiter) {
@@ -547,20 +524,13 @@ void write_files(session_model& model, const std::vector<std::string>& sections)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Files are written in a directory of their own; printed text goes
-    // nowhere, so that only the checks speak.
-    const char* base = std::getenv("TMPDIR");
-    static std::string scratch = std::string(base && *base ? base : "/tmp") + "/tabsift-session-fuzz-XXXXXX";
-    if (!::mkdtemp(scratch.data()) || ::chdir(scratch.c_str()) != 0) {
+    // Files are written in a directory of their own, removed at exit;
+    // printed text goes nowhere, so that only the checks speak.
+    static const support::scratch_directory scratch;
+    if (::chdir(scratch.path().c_str()) != 0) {
         std::perror("scratch directory");
         std::abort();
     }
-    std::atexit([] {
-        for (const char* name : file_names)
-            ::unlink(name);
-        if (::chdir("/") == 0)
-            ::rmdir(scratch.c_str());
-    });
     static null_buffer nothing;
     std::cout.rdbuf(&nothing);
     if (!std::freopen("/dev/null", "w", stdout))
@@ -584,8 +554,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // As main sets them up before the first prompt, with no file named.
     tabsift engine;
-    engine.input_delimiter = "|";
-    engine.output_delimiter = "|";
+    engine.input_delimiter = default_delimiter;
+    engine.output_delimiter = default_delimiter;
     few_rounds rounds;
     engine.parser.register_loop_runtime_check(rounds);
     shell_state shell;
@@ -607,7 +577,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             continue;
         }
-        if (loop_count(raw) > 1 || loads_a_foreign_file(trimmed(raw, " \t\n\r")))
+        if (loop_count(raw) > 1 || loads_a_foreign_file(trimmed(raw, blanks)))
             continue;
         bool ended = false;
         run_line(engine, shell, model, raw, ended);

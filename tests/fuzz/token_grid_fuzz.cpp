@@ -5,7 +5,7 @@
 // number of row delimiters (0 to 7); those delimiter bytes follow, and the
 // rest is the text. The text is tokenised in place, in the buffer libFuzzer
 // hands over, so that any read past its end is caught.
-#include "reference_split.hpp"
+#include "support/reference_split.hpp"
 #include "text/token_grid.hpp"
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using fuzz::rows_type;
+using support::rows_type;
 
 [[noreturn]] void mismatch(const char* what, std::size_t row, std::size_t field)
 {
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t text_size = size - 2 - column_count - row_count;
 
     const rows_type expected =
-        fuzz::reference_split(std::string_view(text, text_size), options.column_delimiters, options.row_delimiters);
+        support::reference_split(std::string_view(text, text_size), options.column_delimiters, options.row_delimiters);
     txt::token_grid grid;
     grid.load(text, text_size, options);
     check(grid, expected, text, text + text_size);

@@ -2,17 +2,24 @@
 // and a select query over rows that lie past the 4 GiB mark answer exactly.
 // Opt-in (ctest -L large): it writes the file first, and is skipped when
 // the disk, or for the file-reading program the memory, has too little room.
-#include "programs.hpp"
-#include "session.hpp"
+#include "support/expected_text.hpp"
+#include "support/live_program.hpp"
+#include "support/programs.hpp"
+#include "support/scratch_directory.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/statvfs.h>
 
 namespace {
+
+using support::info_block;
+using support::loaded;
+using support::prompt;
+using support::summary;
 
 constexpr std::uint64_t gib = std::uint64_t(1) << 30;
 
@@ -64,11 +71,11 @@ std::uint64_t write_large_file(const std::string& path, std::uint64_t bytes)
     return ones;
 }
 
-class large_file : public e2e::both_programs {};
+class large_file : public support::both_programs {};
 
 TEST_P(large_file, over_4_gib_loads_and_counts)
 {
-    e2e::scratch_directory dir;
+    support::scratch_directory dir;
     const std::uint64_t size = 4 * gib + 256 * (std::uint64_t(1) << 20);
     const std::uint64_t disk = free_disk(dir.path());
     if (disk < size + gib)
@@ -78,21 +85,16 @@ TEST_P(large_file, over_4_gib_loads_and_counts)
                      << available_memory() / gib;
 
     const std::uint64_t ones = write_large_file(dir.path() + "/large.txt", size);
-    const e2e::outcome got = e2e::run_program(program(), {"large.txt"},
-                                              "count | id == 1\ncount | id > 1\nselect pad | id >= 2\ninfo\nexit\n",
-                                              dir.path());
-    const std::string prompt = "\nEnter query: ";
-    const auto summary = [](std::uint64_t n) {
-        return "---------------------\nNumber of results: " + std::to_string(n) + "\nTime: <time>ms\n";
-    };
+    // Loading and walking 4 GiB takes far longer than a small session.
+    const support::outcome got =
+        support::run_program(program(), {"large.txt"},
+                             "count | id == 1\ncount | id > 1\nselect pad | id >= 2\ninfo\nexit\n", dir.path(),
+                             std::chrono::minutes(20));
     const std::uint64_t rows = ones + 3;
-    std::ostringstream info;
-    info << "\nInformation\n-----------\nFile:             large.txt\nRows:             " << rows
-         << "\nColumns:          2\nElements:         " << rows * 2
-         << "\nInput Delimiter:  |\nOutput Delimiter: |\n\n";
-    EXPECT_EQ(e2e::mask_times(got.out), "Successfully loaded large.txt\n" + prompt + summary(ones) + prompt +
-                                            summary(2) + prompt + "past the 4 GiB mark\nlast\n" + summary(2) +
-                                            prompt + info.str() + prompt);
+    EXPECT_EQ(support::mask_times(got.out),
+              loaded("large.txt") + prompt + summary(ones) + prompt + summary(2) + prompt +
+                  "past the 4 GiB mark\nlast\n" + summary(2) + prompt +
+                  info_block("large.txt", std::to_string(rows), "2", std::to_string(rows * 2)) + prompt);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.exit_code, 0);
 }

@@ -2,16 +2,12 @@
 // and the matching of selected names against the loaded columns.
 #include "engine/tabsift.hpp"
 #include "query/parse_query.hpp"
+#include "support/gtest-extra.h"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,38 +21,6 @@ namespace {
 //   5 price  number
 //   6        number with an empty name (bare suffix)
 const char* const header_fixture = "id_n|Name_s|note|1x_n|1X_s|price_n|_n\n1|a|x|2|b|4|5\n";
-
-class fixture_file {
-public:
-    explicit fixture_file(const std::string& bytes)
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tabsift-query-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("mkstemp failed");
-        ::close(fd);
-        path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~fixture_file() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Swaps std::cout's buffer for the life of the object.
-class cout_capture {
-public:
-    cout_capture() : saved_(std::cout.rdbuf(captured_.rdbuf())) {}
-    ~cout_capture() { std::cout.rdbuf(saved_); }
-    std::string text() const { return captured_.str(); }
-
-private:
-    std::ostringstream captured_;
-    std::streambuf* saved_;
-};
 
 std::string bits_of(const std::vector<bool>& bits)
 {
@@ -92,7 +56,7 @@ parse_outcome run_parse(tabsift& engine, const std::string& line)
     std::vector<bool> selection(engine.column_list.size(), true);
     got.count_mode = false;
     {
-        cout_capture capture;
+        support::cout_capture capture;
         got.accepted = parse_query<std::allocator<bool>, std::vector>(got.line, selection, got.count_mode, engine);
         got.message = capture.text();
     }
@@ -116,10 +80,10 @@ const std::string none = "0000000";
 
 TEST(parse_query, shapes_prefixes_and_names_with_a_file_loaded)
 {
-    fixture_file file(header_fixture);
+    support::scratch_directory dir;
     tabsift engine;
     engine.input_delimiter = "|";
-    ASSERT_TRUE(engine.load(file.path()));
+    ASSERT_TRUE(engine.load(dir.write("header.txt", header_fixture)));
     ASSERT_EQ(engine.column_list.size(), 7u);
 
     const std::vector<parse_case> cases = {

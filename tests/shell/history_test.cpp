@@ -2,27 +2,16 @@
 // drops the line after a failed recall and never recalls from an empty
 // history.
 #include "shell/history.hpp"
+#include "support/gtest-extra.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-// Collects what std::cout receives while it lives.
-class captured_cout {
-public:
-    captured_cout() : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~captured_cout() { std::cout.rdbuf(previous_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
-};
+using support::cout_capture;
 
 bool lookup(const std::deque<std::string>& history, std::string& line)
 {
@@ -42,7 +31,7 @@ TEST(lookup_history, fails_silently_and_leaves_the_line_as_typed)
     for (const failing& c : cases) {
         SCOPED_TRACE(c.line);
         std::string line = c.line;
-        captured_cout out;
+        cout_capture out;
         EXPECT_FALSE(lookup(c.history, line));
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(out.text(), "");
@@ -53,7 +42,7 @@ TEST(lookup_history, replaces_the_line_and_echoes_it)
 {
     const std::deque<std::string> history = {"help", "exec 1"};
     std::string line = "exec 1";
-    captured_cout out;
+    cout_capture out;
     EXPECT_TRUE(lookup(history, line));
     EXPECT_EQ(line, "exec 1");
     EXPECT_EQ(out.text(), "Query: exec 1\n");

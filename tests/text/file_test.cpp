@@ -1,8 +1,9 @@
+// file_exists, open_file and read_whole_file on every kind of name.
+#include "support/scratch_directory.hpp"
 #include "text/file.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -14,17 +15,13 @@ class file_access : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tabsift_file_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::ofstream(dir_ + "/data.txt", std::ios::binary) << std::string("ab\0c\n", 5);
-        std::ofstream(dir_ + "/empty.txt", std::ios::binary);
-        ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0700), 0);
-        ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+        dir_.write("data.txt", std::string("ab\0c\n", 5));
+        dir_.write("empty.txt", "");
+        ASSERT_EQ(::mkdir((dir_.path() + "/sub").c_str(), 0700), 0);
+        ASSERT_EQ(::mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string dir_;
+    support::scratch_directory dir_;
 };
 
 // file_exists answers "can it be opened for reading", which a directory, a
@@ -38,14 +35,14 @@ TEST_F(file_access, existence_and_size_by_kind_of_name)
         bool sized;
     };
     const name_case cases[] = {
-        {dir_ + "/data.txt", true, true},
-        {dir_ + "/empty.txt", true, false},
-        {dir_ + "/sub", true, false},
-        {dir_ + "/fifo", true, false},
+        {dir_.path() + "/data.txt", true, true},
+        {dir_.path() + "/empty.txt", true, false},
+        {dir_.path() + "/sub", true, false},
+        {dir_.path() + "/fifo", true, false},
         {"/dev/null", true, false},
-        {dir_ + "/missing.txt", false, false},
+        {dir_.path() + "/missing.txt", false, false},
         {"", false, false},
-        {dir_ + std::string("/data.txt\0junk", 14), false, false},
+        {dir_.path() + std::string("/data.txt\0junk", 14), false, false},
     };
     for (const name_case& c : cases) {
         EXPECT_EQ(txt::file_exists(c.name), c.exists) << c.name;
@@ -68,7 +65,7 @@ TEST_F(file_access, existence_and_size_by_kind_of_name)
 // reach past its end once it has been cut short.
 TEST_F(file_access, an_open_file_sees_its_size_change)
 {
-    const std::string name = dir_ + "/data.txt";
+    const std::string name = dir_.path() + "/data.txt";
     txt::open_file file;
     ASSERT_TRUE(file.open(name));
     ASSERT_EQ(::truncate(name.c_str(), 2), 0);

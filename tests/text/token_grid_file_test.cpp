@@ -1,10 +1,11 @@
+// The token grid loading a named file: which names load, and what a reload
+// or a failed load leaves.
+#include "support/scratch_directory.hpp"
 #include "text/token_grid.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -23,27 +24,12 @@ txt::token_grid::options bar_options()
 
 class token_grid_file : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tabsift_grid_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    std::string dir_;
+    support::scratch_directory dir_;
 };
 
 TEST_F(token_grid_file, regular_file_is_read_into_an_owned_buffer)
 {
-    const std::string path = write("t.txt", "a|b\r\nc|d\n");
+    const std::string path = dir_.write("t.txt", "a|b\r\nc|d\n");
     txt::token_grid grid;
     ASSERT_TRUE(grid.load(path, bar_options()));
     ASSERT_EQ(grid.row_count(), 2u);
@@ -56,16 +42,16 @@ TEST_F(token_grid_file, regular_file_is_read_into_an_owned_buffer)
 
 TEST_F(token_grid_file, what_is_not_a_readable_non_empty_file_fails_and_leaves_no_rows)
 {
-    ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir_.path() + "/sub").c_str(), 0700), 0);
     const std::string names[] = {
-        write("empty.txt", ""),
-        dir_ + "/missing.txt",
-        dir_ + "/sub",
+        dir_.write("empty.txt", ""),
+        dir_.path() + "/missing.txt",
+        dir_.path() + "/sub",
         "/dev/null",
         "",
         std::string("x\0y", 3),
     };
-    const std::string good = write("good.txt", "a|b\nc|d\n");
+    const std::string good = dir_.write("good.txt", "a|b\nc|d\n");
     for (const std::string& name : names) {
         txt::token_grid grid;
         ASSERT_TRUE(grid.load(good, bar_options()));
@@ -80,7 +66,7 @@ TEST_F(token_grid_file, what_is_not_a_readable_non_empty_file_fails_and_leaves_n
 // thread so that a fault shows as a failure rather than a hung test.
 TEST_F(token_grid_file, fifo_without_writer_fails_without_blocking)
 {
-    const std::string fifo = dir_ + "/fifo";
+    const std::string fifo = dir_.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto grid = std::make_shared<txt::token_grid>();
     auto done = std::make_shared<std::promise<bool>>();
@@ -93,8 +79,8 @@ TEST_F(token_grid_file, fifo_without_writer_fails_without_blocking)
 
 TEST_F(token_grid_file, reload_replaces_every_row)
 {
-    const std::string big = write("big.txt", "h1|h2\n1|2\n3|4\n5|6\n");
-    const std::string small = write("small.txt", "only");
+    const std::string big = dir_.write("big.txt", "h1|h2\n1|2\n3|4\n5|6\n");
+    const std::string small = dir_.write("small.txt", "only");
     txt::token_grid grid;
     ASSERT_TRUE(grid.load(big, bar_options()));
     ASSERT_EQ(grid.row_count(), 4u);

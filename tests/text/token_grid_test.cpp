@@ -1,3 +1,6 @@
+// The token grid on texts in memory: hand-written formats, every offset of a
+// delimiter, random texts against the plain splitter, rows and their fields.
+#include "support/reference_split.hpp"
 #include "text/token_grid.hpp"
 
 #include <gtest/gtest.h>
@@ -9,9 +12,12 @@
 
 namespace {
 
-using rows_t = std::vector<std::vector<std::string>>;
+using rows_t = support::rows_type;
+using support::line_ends;
+using support::reference_split;
 
-txt::token_grid::options make_options(const std::string& column_delimiters, const std::string& row_delimiters = "\n\r")
+txt::token_grid::options make_options(const std::string& column_delimiters,
+                                      const std::string& row_delimiters = line_ends)
 {
     txt::token_grid::options opts;
     opts.row_delimiters = row_delimiters;
@@ -44,46 +50,11 @@ rows_t grid_rows(const txt::token_grid& grid, const std::string& text)
 }
 
 rows_t tokenise(const std::string& text, const std::string& column_delimiters,
-                const std::string& row_delimiters = "\n\r")
+                const std::string& row_delimiters = line_ends)
 {
     txt::token_grid grid;
     EXPECT_TRUE(grid.load(text.data(), text.size(), make_options(column_delimiters, row_delimiters)));
     return grid_rows(grid, text);
-}
-
-// The format, written the plain way: split at runs of row bytes and drop
-// empty rows, then split each row at runs of column bytes. A byte in both
-// sets ends a row.
-rows_t reference_split(const std::string& text, const std::string& column_delimiters,
-                       const std::string& row_delimiters)
-{
-    auto is_row = [&](char c) { return row_delimiters.find(c) != std::string::npos; };
-    auto is_column = [&](char c) { return !is_row(c) && column_delimiters.find(c) != std::string::npos; };
-    rows_t rows;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (is_row(text[i])) {
-            ++i;
-            continue;
-        }
-        std::string line;
-        while (i < text.size() && !is_row(text[i]))
-            line += text[i++];
-        std::vector<std::string> fields;
-        std::size_t j = 0;
-        for (;;) {
-            std::string field;
-            while (j < line.size() && !is_column(line[j]))
-                field += line[j++];
-            fields.push_back(field);
-            if (j == line.size())
-                break;
-            while (j < line.size() && is_column(line[j]))
-                ++j;
-        }
-        rows.push_back(fields);
-    }
-    return rows;
 }
 
 struct grid_case {
@@ -105,7 +76,7 @@ TEST_P(token_grid_cases, rows_and_fields)
     EXPECT_EQ(tokenise(c.text, c.column_delimiters), c.rows) << c.what;
     // The plain splitter agrees on every hand-written case, so the random
     // comparisons below test the same format.
-    EXPECT_EQ(reference_split(c.text, c.column_delimiters, "\n\r"), c.rows) << c.what;
+    EXPECT_EQ(reference_split(c.text, c.column_delimiters, line_ends), c.rows) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +137,7 @@ TEST(token_grid, a_delimiter_at_every_offset)
         for (std::size_t p = 0; p < length; ++p) {
             std::string text(length, 'x');
             text[p] = delimiter;
-            ASSERT_EQ(tokenise(text, "|\xfe"), reference_split(text, "|\xfe", "\n\r"))
+            ASSERT_EQ(tokenise(text, "|\xfe"), reference_split(text, "|\xfe", line_ends))
                 << "delimiter " << int(static_cast<unsigned char>(delimiter)) << " at " << p;
         }
     }
@@ -184,7 +155,7 @@ TEST(token_grid, delimiter_pairs_across_a_block_boundary)
                 std::string text(length, 'y');
                 text[p] = pair[0];
                 text[q] = pair[1];
-                ASSERT_EQ(tokenise(text, "|"), reference_split(text, "|", "\n\r"))
+                ASSERT_EQ(tokenise(text, "|"), reference_split(text, "|", line_ends))
                     << "pair " << int(pair[0]) << "," << int(pair[1]) << " at " << p << "," << q;
             }
         }
@@ -231,7 +202,7 @@ TEST(token_grid, random_texts_match_the_plain_splitter)
                     fields.push_back(row.field(i).to_string());
                 got.push_back(fields);
             }
-            ASSERT_EQ(got, reference_split(text, a.column_delimiters, "\n\r"))
+            ASSERT_EQ(got, reference_split(text, a.column_delimiters, line_ends))
                 << "alphabet " << testing::PrintToString(a.bytes) << " delimiters "
                 << testing::PrintToString(a.column_delimiters) << " text " << testing::PrintToString(text);
         }
@@ -284,7 +255,7 @@ TEST(token_grid, long_rows_and_fields)
             text += std::string(static_cast<std::size_t>(r % 70), static_cast<char>('a' + f)) + (f % 3 ? "|" : "||");
         text += r % 5 ? "\n" : "\r\n\r\n";
     }
-    EXPECT_EQ(tokenise(text, "|"), reference_split(text, "|", "\n\r"));
+    EXPECT_EQ(tokenise(text, "|"), reference_split(text, "|", line_ends));
 }
 
 TEST(token_grid_row, default_row_has_no_fields)

@@ -1,11 +1,13 @@
-// Both programs, for tests that run each of them on the same session.
+// Both programs, for tests that run each of them on the same session. The
+// including test program is built with TABSIFT_PROGRAM and
+// TABSIFT_STREAM_PROGRAM set to their paths.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace e2e {
+namespace support {
 
 inline const std::string& program_path(const std::string& name)
 {
@@ -21,7 +23,7 @@ protected:
     const std::string& program() const { return program_path(GetParam()); }
 };
 
-} // namespace e2e
+} // namespace support
 
 #define TABSIFT_RUN_ON_BOTH_PROGRAMS(suite)                                                                    \
     INSTANTIATE_TEST_SUITE_P(, suite, ::testing::Values(std::string("tabsift"), std::string("tabsift_stream")), \

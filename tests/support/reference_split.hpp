@@ -1,8 +1,10 @@
-// A plain byte-by-byte splitter of text into rows and fields, the model that
-// the token grid is checked against: a row ends at any run of row-delimiter
-// bytes, a run of column-delimiter bytes inside a row is one separator, a
-// delimiter at a row's start or end gives an empty first or last field, and
-// a byte that is in both sets ends rows.
+// Plain byte-by-byte splitters, the models that the token grid and the query
+// parser are checked against in the unit tests and the fuzz targets.
+//
+// reference_split: a row ends at any run of row-delimiter bytes, a run of
+// column-delimiter bytes inside a row is one separator, a delimiter at a
+// row's start or end gives an empty first or last field, and a byte that is
+// in both sets ends rows.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
-namespace fuzz {
+namespace support {
+
+// The row delimiters that tabsift loads every file with.
+inline const std::string line_ends = "\n\r";
 
 using rows_type = std::vector<std::vector<std::string>>;
 
@@ -63,4 +68,23 @@ inline rows_type reference_split(std::string_view text, std::string_view column_
     return rows;
 }
 
-} // namespace fuzz
+// The maximal runs of bytes that are not in `separators`.
+inline std::vector<std::string> runs(const std::string& text, const std::string& separators)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (const char c : text) {
+        if (separators.find(c) != std::string::npos) {
+            if (!current.empty())
+                out.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        out.push_back(current);
+    return out;
+}
+
+} // namespace support
