@@ -15,7 +15,6 @@ void page_memory::resize(std::size_t bytes)
                     : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    ::madvise(p, bytes, MADV_HUGEPAGE);
     data_ = p;
     bytes_ = bytes;
 }

@@ -20,26 +20,35 @@ txt::token_grid::options make_options(const std::string& column_delimiters, cons
 }
 
 // Every row's fields as strings, checking on the way that each field lies
-// inside the text and that the index holds exactly the fields it shows.
+// inside its row and the row inside the text, that a cursor visits the same
+// fields as field(i), and that past the last field is empty at the row's end.
 rows_t grid_rows(const txt::token_grid& grid, const std::string& text)
 {
     rows_t rows;
-    std::size_t fields = 0;
     for (std::size_t r = 0; r < grid.row_count(); ++r) {
         const txt::token_grid::row_type row = grid.row(r);
         EXPECT_EQ(row.index(), r);
+        EXPECT_LE(row.begin(), row.end());
+        EXPECT_GE(row.begin(), text.data());
+        EXPECT_LE(row.end(), text.data() + text.size());
         std::vector<std::string> out;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const txt::field_range f = row.field(i);
+        txt::field_cursor cursor(row);
+        txt::field_range f;
+        while (cursor.next(f)) {
             EXPECT_LE(f.begin, f.end);
-            EXPECT_GE(f.begin, text.data());
-            EXPECT_LE(f.end, text.data() + text.size());
+            EXPECT_GE(f.begin, row.begin());
+            EXPECT_LE(f.end, row.end());
             out.push_back(f.to_string());
         }
-        fields += row.size();
+        EXPECT_EQ(cursor.index(), out.size());
+        EXPECT_EQ(row.size(), out.size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            EXPECT_EQ(row.field(i).to_string(), out[i]) << "row " << r << " field " << i;
+        const txt::field_range past = row.field_or_empty(out.size());
+        EXPECT_EQ(past.begin, row.end());
+        EXPECT_EQ(past.end, row.end());
         rows.push_back(out);
     }
-    EXPECT_EQ(grid.field_count(), fields);
     return rows;
 }
 
@@ -342,7 +351,6 @@ TEST(token_grid, reload_and_clear_leave_no_old_rows)
 
     grid.clear();
     EXPECT_EQ(grid.row_count(), 0u);
-    EXPECT_EQ(grid.field_count(), 0u);
 
     const std::string empty;
     ASSERT_TRUE(grid.load(empty.data(), empty.size(), make_options(",")));
