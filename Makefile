@@ -44,7 +44,7 @@ check-asan:
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -LE large
 
 # A file over 4 GiB on both programs (written to $$TMPDIR or /tmp; skipped
-# when the disk is too small).
+# when the disk is too small), and a row over 4 GiB in the text layer.
 test-large: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -L large
 

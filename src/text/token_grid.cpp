@@ -43,6 +43,8 @@ void token_grid::index_rows(const char* data, std::size_t size, const options& o
     text_ = data;
     size_ = size;
     row_bytes_ = byte_set(opts.row_delimiters, {});
+    // A row never holds a row delimiter: a byte in both sets needs no compare
+    // when fields are looked for.
     column_bytes_ = byte_set(opts.column_delimiters, opts.row_delimiters);
 
     const auto* text = reinterpret_cast<const unsigned char*>(text_);
