@@ -53,23 +53,27 @@ public:
     bool contains(unsigned char b) const { return members_[b]; }
     bool contains(char c) const { return members_[static_cast<unsigned char>(c)]; }
 
+    // The members among the 64 bytes at p, which must all be readable.
+    std::uint64_t mask64(const unsigned char* p) const
+    {
+        if (!vectorised_)
+            return table_mask(p, 64);
+        if (vector_count_ == 0)
+            return 0;
+        return lane_mask(p) | lane_mask(p + 16) << 16 | lane_mask(p + 32) << 32 | lane_mask(p + 48) << 48;
+    }
+
     // The members among the 16 * lanes bytes at p (lanes <= 4), which must
     // all be readable.
     std::uint64_t lanes_mask(const unsigned char* p, std::size_t lanes) const
     {
+        if (!vectorised_)
+            return table_mask(p, 16 * lanes);
+        if (vector_count_ == 0)
+            return 0;
         std::uint64_t m = 0;
-        if (vectorised_) {
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-                __m128i hits = _mm_setzero_si128();
-                for (std::size_t k = 0; k < vector_count_; ++k)
-                    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, vectors_[k]));
-                m |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(hits))) << (16 * lane);
-            }
-        } else {
-            for (std::size_t i = 0; i < 16 * lanes; ++i)
-                m |= std::uint64_t(members_[p[i]]) << i;
-        }
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            m |= lane_mask(p + 16 * lane) << (16 * lane);
         return m;
     }
 
@@ -90,6 +94,29 @@ public:
     }
 
 private:
+    // For a set of 1 to 16 members. Most delimiter sets have one or two,
+    // which get no loop.
+    std::uint64_t lane_mask(const unsigned char* p) const
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_cmpeq_epi8(bytes, vectors_[0]);
+        if (vector_count_ == 2) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, vectors_[1]));
+        } else {
+            for (std::size_t k = 1; k < vector_count_; ++k)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, vectors_[k]));
+        }
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
+    }
+
+    std::uint64_t table_mask(const unsigned char* p, std::size_t count) const
+    {
+        std::uint64_t m = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            m |= std::uint64_t(members_[p[i]]) << i;
+        return m;
+    }
+
     bool members_[256];
     __m128i vectors_[max_vector_members];
     std::size_t vector_count_ = 0;

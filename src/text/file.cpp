@@ -67,6 +67,8 @@ bool read_whole_file(const std::string& file_name, page_memory& buffer)
     if (fd.get() < 0 || !regular_size(fd.get(), expected))
         return false;
     buffer.resize(expected);
+    // Every page is about to be written.
+    buffer.prefault();
     auto* bytes = static_cast<char*>(buffer.data());
     // One read of the whole file; the kernel hands over at most about 2 GiB
     // per call, so larger files take a few calls.

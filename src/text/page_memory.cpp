@@ -19,6 +19,12 @@ void page_memory::resize(std::size_t bytes)
     bytes_ = bytes;
 }
 
+void page_memory::prefault()
+{
+    if (data_)
+        ::madvise(data_, bytes_, MADV_POPULATE_WRITE);
+}
+
 void page_memory::release()
 {
     if (data_)

@@ -37,6 +37,12 @@ public:
     void resize(std::size_t bytes);
     void release();
 
+    // Have the kernel supply every page now, in one call, rather than one
+    // fault per page when each is first written: cheaper for memory that is
+    // about to be written whole. Only a matter of speed: where the kernel
+    // cannot, the pages come at their first write.
+    void prefault();
+
     // The size to grow to from `current` bytes to hold `needed`: doubling,
     // from 64 KiB, so that small files stay cheap to load.
     static std::size_t grown_size(std::size_t current, std::size_t needed);

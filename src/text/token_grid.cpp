@@ -47,20 +47,26 @@ void token_grid::index_rows(const char* data, std::size_t size, const options& o
     // when fields are looked for.
     column_bytes_ = byte_set(opts.column_delimiters, opts.row_delimiters);
 
+    // A copy on the stack: the stores below cannot change it, so that its
+    // compare vectors stay in registers.
+    const byte_set row_bytes = row_bytes_;
     const auto* text = reinterpret_cast<const unsigned char*>(text_);
     std::uint64_t* row_begins = row_begins_.reserve(64);
+    std::size_t capacity = row_begins_.capacity();
     std::size_t rows = 0;
     std::uint64_t carry = 1;
     for (std::size_t base = 0; base < size_; base += 64) {
         const std::size_t count = size_ - base < 64 ? size_ - base : 64;
         const std::uint64_t r =
-            count == 64 ? row_bytes_.lanes_mask(text + base, 4)
-                        : row_bytes_.mask(text + base, count, text + size_) | ~low_bits(count);
+            count == 64 ? row_bytes.mask64(text + base)
+                        : row_bytes.mask(text + base, count, text + size_) | ~low_bits(count);
         std::uint64_t begins = ~r & ((r << 1) | carry);
         carry = r >> 63;
 
-        if (rows + 64 > row_begins_.capacity())
+        if (rows + 64 > capacity) {
             row_begins = row_begins_.reserve(rows + 64);
+            capacity = row_begins_.capacity();
+        }
         while (begins) {
             row_begins[rows++] = base + static_cast<unsigned>(__builtin_ctzll(begins));
             begins &= begins - 1;

@@ -128,31 +128,32 @@ private:
 // 4 and 7, or printing several, costs one pass over the row.
 //
 // The scan takes up to 64 bytes at a time. With d the mask of the column
-// delimiters among them (bit i for byte i, bits past the row's end clear), a
-// field ends where a run of delimiters begins and the next field begins just
-// after the run: both are the places where d changes, d ^ (d << 1), with the
-// row starting as if after a field byte. A run at the row's end changes back
-// at the end, so the changes come in pairs and fields are the spans between
-// them. Example, the row "ab|c||d|" (bytes 0 to 7, end at 8; bit 0 first):
-//   bytes        a b | c | | d |
-//   d            0 0 1 0 1 1 0 1 0
-//   d << 1       0 0 0 1 0 1 1 0 1
-//   d ^ (d << 1) 0 0 1 1 1 0 1 1 1
-// gives changes at 2 3 4 6 7 8, so the fields are [0,2) "ab", [3,4) "c",
-// [6,7) "d" and [8,8) "". Each is found with a count of trailing zeros and
-// cleared from the mask with m & (m - 1).
+// delimiters among them (bit i for byte i, bits past the row's end clear)
+// and d' the same moved on by one byte (d << 1, the row starting as if after
+// a field byte), a field ends where a run of delimiters begins, d & ~d', and
+// the next field begins just after the run, ~d & d'. A run at the row's end
+// gives a begin at the end: an empty last field. Example, the row "ab|c||d|"
+// (bytes 0 to 7, end at 8; bit 0 first):
+//   bytes      a b | c | | d |
+//   d          0 0 1 0 1 1 0 1 0
+//   d'         0 0 0 1 0 1 1 0 1
+//   ends       0 0 1 0 1 0 0 1 0      d & ~d'
+//   begins     0 0 0 1 0 0 1 0 1      ~d & d'
+// Field 0 begins at the row's start, field k at the k-th begin, and each
+// ends at the first end after its begin or at the row's end: [0,2) "ab",
+// [3,4) "c", [6,7) "d", [8,8) "". Passing over a field clears the lowest
+// begin, m & (m - 1); a place is a count of trailing zeros.
 class field_cursor {
 public:
     explicit field_cursor(const token_grid::row_type& row)
-        : end_(row.end_), window_(row.begin_), index_(0)
+        : row_begin_(row.begin_), end_(row.end_), window_(row.begin_), index_(0)
     {
         if (!row.grid_) {
-            next_begin_ = nullptr;
+            row_begin_ = nullptr;
             return;
         }
         columns_ = &row.grid_->column_bytes_;
         text_end_ = reinterpret_cast<const unsigned char*>(row.grid_->text_ + row.grid_->size_);
-        next_begin_ = row.begin_;
         load_window();
     }
 
@@ -162,12 +163,10 @@ public:
     // The next field in order; false once past the row's last field.
     bool next(field_range& field)
     {
-        if (!next_begin_)
+        const char* begin = take_begin();
+        if (!begin)
             return false;
-        field.begin = next_begin_;
-        const char* stop = take_change();
-        field.end = stop ? stop : end_;
-        next_begin_ = stop ? take_change() : nullptr;
+        field = {begin, find_end(begin)};
         ++index_;
         return true;
     }
@@ -177,52 +176,82 @@ public:
     // fewer fields.
     field_range seek(std::size_t i)
     {
-        while (index_ < i && next_begin_) {
-            next_begin_ = take_change() ? take_change() : nullptr;
-            ++index_;
+        for (; index_ < i; ++index_) {
+            if (!take_begin()) {
+                index_ = i + 1;
+                return {end_, end_};
+            }
         }
         field_range field;
-        if (index_ == i && next(field))
+        if (next(field))
             return field;
         index_ = i + 1;
         return {end_, end_};
     }
 
 private:
-    // The next place where the delimiter mask changes, or null at the row's
-    // end.
-    const char* take_change()
+    // Where the next field begins, or null past the last.
+    const char* take_begin()
     {
-        while (changes_ == 0) {
-            if (end_ - window_ < 64)
-                return nullptr;
-            window_ += 64;
-            load_window();
+        if (row_begin_) {
+            const char* begin = row_begin_;
+            row_begin_ = nullptr;
+            return begin;
         }
-        const char* at = window_ + __builtin_ctzll(changes_);
-        changes_ &= changes_ - 1;
+        while (begins_ == 0) {
+            if (!next_window())
+                return nullptr;
+        }
+        const char* at = window_ + __builtin_ctzll(begins_);
+        begins_ &= begins_ - 1;
         return at;
+    }
+
+    // Where the field that begins at `begin` ends. No field begins between
+    // the two, so the begins of any window passed on the way stay for later.
+    const char* find_end(const char* begin)
+    {
+        ends_ &= ~low_bits(static_cast<std::size_t>(begin - window_));
+        while (ends_ == 0) {
+            if (!next_window())
+                return end_;
+        }
+        return window_ + __builtin_ctzll(ends_);
+    }
+
+    bool next_window()
+    {
+        if (end_ - window_ < 64)
+            return false;
+        window_ += 64;
+        load_window();
+        return true;
     }
 
     void load_window()
     {
         const std::size_t left = static_cast<std::size_t>(end_ - window_);
-        const std::uint64_t d = columns_->mask(reinterpret_cast<const unsigned char*>(window_),
-                                               left < 64 ? left : 64, text_end_);
-        changes_ = d ^ ((d << 1) | carry_);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(window_);
+        // Whole windows while the text lasts: no branch on the row's length.
+        const std::uint64_t d = text_end_ - bytes >= 64 ? columns_->mask64(bytes) & low_bits(left)
+                                                        : columns_->mask(bytes, left < 64 ? left : 64, text_end_);
+        const std::uint64_t before = (d << 1) | carry_;
+        begins_ = ~d & before;
+        ends_ = d & ~before;
         carry_ = d >> 63;
     }
 
     const byte_set* columns_ = nullptr;
     const unsigned char* text_end_ = nullptr;
+    // Field 0's begin until it is taken; it has no bit.
+    const char* row_begin_;
     const char* end_;
-    // The bytes from window_ on are the ones in changes_, bit 0 first.
+    // The bytes from window_ on are the ones in the masks, bit 0 first.
     const char* window_;
-    std::uint64_t changes_ = 0;
+    std::uint64_t begins_ = 0;
+    std::uint64_t ends_ = 0;
     // 1 when the byte before the next window is a delimiter.
     std::uint64_t carry_ = 0;
-    // Where the field that next() gives begins; null once past the last.
-    const char* next_begin_;
     std::size_t index_;
 };
 
