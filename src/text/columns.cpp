@@ -71,6 +71,8 @@ void column_store::build(const token_grid& grid, const std::vector<column_reques
             c->column_ = r.column;
             c->grid_ = &grid;
             c->spans_.resize(rows * sizeof(string_column::span));
+            // Every row's entry is written.
+            c->spans_.prefault();
             targets.push_back({r.column, nullptr, nullptr, static_cast<string_column::span*>(c->spans_.data())});
             new_strings.push_back(std::move(c));
         }
