@@ -121,10 +121,12 @@ bool tabsift::process_column_header()
     column_list.clear();
     column_list.resize(header.size());
 
-    for (std::size_t i = 0; i < header.size(); ++i) {
+    // One scan of the header for all its fields.
+    txt::field_cursor header_fields(header);
+    for (std::size_t i = 0; i < column_list.size(); ++i) {
         column_properties& c = column_list[i];
         c.active = false;
-        const std::string field = header.field(i).to_string();
+        const std::string field = header_fields.seek(i).to_string();
         const std::size_t length = field.size();
         const std::string suffix = length >= 2 ? field.substr(length - 2) : std::string();
         const std::string cut_name = length >= 2 ? field.substr(0, length - 2) : field;

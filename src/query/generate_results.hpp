@@ -40,9 +40,11 @@ void generate_results(const Sequence<bool, Allocator>& selection, tabsift& engin
         const txt::token_grid::row_type& row = engine.current_row;
 
         bool converted_all = true;
+        // Both lists are in column order: one cursor each scans the row once.
+        txt::field_cursor converted_fields(row);
         for (const std::size_t i : converted) {
             // A row shorter than the header reads its missing fields as empty.
-            const txt::field_range field = row.field_or_empty(i);
+            const txt::field_range field = converted_fields.seek(i);
             if (!engine.column_list[i].converter(field.begin, field.end)) {
                 engine.last_error = "Error: Failed to process element at row/col[" + std::to_string(g) + "," +
                                     std::to_string(i) + "]  value:" + field.to_string();
@@ -61,8 +63,9 @@ void generate_results(const Sequence<bool, Allocator>& selection, tabsift& engin
             // Neighbouring fields that the file already separates by exactly
             // the output delimiter are copied as one span of bytes.
             txt::field_range span{nullptr, nullptr};
+            txt::field_cursor printed_fields(row);
             for (std::size_t k = 0; k < printed.size(); ++k) {
-                const txt::field_range field = row.field_or_empty(printed[k]);
+                const txt::field_range field = printed_fields.seek(printed[k]);
                 if (k && single_delimiter && printed[k] == printed[k - 1] + 1 && field.begin == span.end + 1 &&
                     *span.end == delimiter[0]) {
                     span.end = field.end;

@@ -63,20 +63,6 @@ public:
         return lane_mask(p) | lane_mask(p + 16) << 16 | lane_mask(p + 32) << 32 | lane_mask(p + 48) << 48;
     }
 
-    // The members among the 16 * lanes bytes at p (lanes <= 4), which must
-    // all be readable.
-    std::uint64_t lanes_mask(const unsigned char* p, std::size_t lanes) const
-    {
-        if (!vectorised_)
-            return table_mask(p, 16 * lanes);
-        if (vector_count_ == 0)
-            return 0;
-        std::uint64_t m = 0;
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            m |= lane_mask(p + 16 * lane) << (16 * lane);
-        return m;
-    }
-
     // The members among the `count` bytes at p (count <= 64), reading no byte
     // at or past `limit`, which is at least p + count: bytes up to it may be
     // read whole lanes at a time. Bits from `count` up are clear.
@@ -94,6 +80,20 @@ public:
     }
 
 private:
+    // The members among the 16 * lanes bytes at p (lanes <= 4), which must
+    // all be readable.
+    std::uint64_t lanes_mask(const unsigned char* p, std::size_t lanes) const
+    {
+        if (!vectorised_)
+            return table_mask(p, 16 * lanes);
+        if (vector_count_ == 0)
+            return 0;
+        std::uint64_t m = 0;
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            m |= lane_mask(p + 16 * lane) << (16 * lane);
+        return m;
+    }
+
     // For a set of 1 to 16 members. Most delimiter sets have one or two,
     // which get no loop.
     std::uint64_t lane_mask(const unsigned char* p) const
@@ -118,7 +118,7 @@ private:
     }
 
     bool members_[256];
-    __m128i vectors_[max_vector_members];
+    __m128i vectors_[max_vector_members] = {};
     std::size_t vector_count_ = 0;
     bool vectorised_ = true;
 };
