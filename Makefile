@@ -61,7 +61,7 @@ check-asan:
 	$(call labelled_ctest,$(ASAN_DIR),sanitizer: clang build with AddressSanitizer and UndefinedBehaviorSanitizer in $(ASAN_DIR) (fuzz targets included))
 
 # A file over 4 GiB on both programs (written to $$TMPDIR or /tmp; skipped
-# when the disk is too small).
+# when the disk is too small), and a row over 4 GiB in the text layer.
 test-large: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -L large
 

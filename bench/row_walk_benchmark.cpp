@@ -1,7 +1,7 @@
 // The query walk without exprtk: fetch each data row from the grid, find the
-// fields a filter uses and convert them through txt::value as the engine
-// does, in nanoseconds per row. Arguments: 1 is Q1's price; 2 is Q2's qty and
-// city.
+// fields a filter uses with one cursor per row and convert them through
+// txt::value as the engine does, in nanoseconds per row. Arguments: 1 is
+// Q1's price; 2 is Q2's qty and city.
 #include "micro_data.hpp"
 
 #include "text/value.hpp"
@@ -19,6 +19,7 @@ void walk_rows(benchmark::State& state)
     double price = 0.0;
     double qty = 0.0;
     std::string city;
+    // In column order, as a cursor passes them.
     std::vector<std::pair<std::size_t, txt::value>> converters;
     if (state.range(0) == 1) {
         converters.emplace_back(1, txt::value(txt::value::type_holder<double>(price)));
@@ -33,9 +34,9 @@ void walk_rows(benchmark::State& state)
     for (auto _ : state) {
         std::size_t kept = 0;
         for (std::size_t g = 1; g < row_count; ++g) {
-            const txt::token_grid::row_type row = grid.row(g);
+            txt::field_cursor cursor(grid.row(g));
             for (const auto& [column, convert] : converters) {
-                const txt::field_range field = row.field_or_empty(column);
+                const txt::field_range field = cursor.seek(column);
                 convert(field.begin, field.end);
             }
             kept += price > 500.0 || (qty < 10.0 && city.size() == 5);

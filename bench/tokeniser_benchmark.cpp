@@ -16,7 +16,7 @@ void tokenise_table(benchmark::State& state)
         benchmark::DoNotOptimize(grid.row_count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * table.size()));
-    state.counters["fields"] = static_cast<double>(grid.field_count());
+    state.counters["rows"] = static_cast<double>(grid.row_count());
 }
 BENCHMARK(tokenise_table)->Unit(benchmark::kMillisecond);
 

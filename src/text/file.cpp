@@ -75,6 +75,8 @@ bool read_whole_file(const std::string& file_name, page_memory& buffer)
         return false;
     const std::size_t expected = file.size();
     buffer.resize(expected);
+    // Every page is about to be written.
+    buffer.prefault();
     auto* bytes = static_cast<char*>(buffer.data());
     // One read of the whole file; the kernel hands over at most about 2 GiB
     // per call, so larger files take a few calls.

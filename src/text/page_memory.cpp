@@ -15,9 +15,14 @@ void page_memory::resize(std::size_t bytes)
                     : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    ::madvise(p, bytes, MADV_HUGEPAGE);
     data_ = p;
     bytes_ = bytes;
+}
+
+void page_memory::prefault()
+{
+    if (data_)
+        ::madvise(data_, bytes_, MADV_POPULATE_WRITE);
 }
 
 void page_memory::release()

@@ -1,7 +1,7 @@
 // Memory taken from the kernel in whole pages, for the big flat arrays of a
 // loaded file: it grows without copying (the pages are moved, not their
-// bytes) and is backed by huge pages where the kernel allows, so that
-// indexing a large file costs few page faults.
+// bytes), a page costs nothing until it is first written, and a release
+// hands every page back at once.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,33 @@ public:
     ~page_memory() { release(); }
     page_memory(const page_memory&) = delete;
     page_memory& operator=(const page_memory&) = delete;
+    page_memory(page_memory&& other) noexcept : data_(other.data_), bytes_(other.bytes_)
+    {
+        other.data_ = nullptr;
+        other.bytes_ = 0;
+    }
+    page_memory& operator=(page_memory&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            bytes_ = other.bytes_;
+            other.data_ = nullptr;
+            other.bytes_ = 0;
+        }
+        return *this;
+    }
 
     // Keeps the first min(old, new) bytes. Throws std::bad_alloc when the
     // kernel refuses, like any other allocation.
     void resize(std::size_t bytes);
     void release();
+
+    // Have the kernel supply every page now, in one call, rather than one
+    // fault per page when each is first written: cheaper for memory that is
+    // about to be written whole. Only a matter of speed: where the kernel
+    // cannot, the pages come at their first write.
+    void prefault();
 
     // The size to grow to from `current` bytes to hold `needed`: doubling,
     // from 64 KiB, so that small files stay cheap to load.

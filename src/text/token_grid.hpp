@@ -1,12 +1,19 @@
-// The token grid: one pass over a text's bytes that indexes its rows and
-// fields, so that later passes read only the fields they are asked for.
+// The token grid: one pass over a text's bytes that records where each row
+// begins, 8 bytes per row. A row's fields are found inside its bytes when
+// they are asked for; a field_cursor visits them in order with one scan.
 //
 // Format: a row ends at any run of row-delimiter bytes (so empty lines give no
 // row); within a row a run of column-delimiter bytes is one separator; a
-// delimiter at the start or end of a row gives an empty first or last field.
-// There is no quoting: every other byte belongs to a field.
+// delimiter at the start or end of a row gives an empty first or last field,
+// so a row of delimiters only is two empty fields. With no column delimiters
+// a row is one field. A byte in both sets is a row delimiter. There is no
+// quoting: every other byte belongs to a field.
+//
+// Nothing here reads outside the text, even when its bytes change under a
+// mapping after the load: a row lies between two recorded offsets.
 #pragma once
 
+#include "text/byte_set.hpp"
 #include "text/page_memory.hpp"
 
 #include <cstddef>
@@ -24,116 +31,242 @@ struct field_range {
     std::string to_string() const { return std::string(begin, end); }
 };
 
+class field_cursor;
+
 class token_grid {
 public:
     struct options {
         std::string row_delimiters = "\n\r";
-        std::string column_delimiters = ",|;\t ";
+        std::string column_delimiters;
     };
 
-    // A row of the grid. Cheap to copy: it refers into the grid, which must
-    // outlive it and not be reloaded while it is in use.
+    // A row of the grid: its bytes, without the row delimiters that end it.
+    // Cheap to copy: it refers into the grid, which must outlive it and not
+    // be reloaded while it is in use. Each call below scans the row's bytes
+    // from its start; a field_cursor visits several fields in one scan.
     class row_type {
     public:
         // No row: the index is all ones and there are no fields.
         row_type() = default;
 
         std::size_t index() const { return index_; }
-        std::size_t size() const { return field_count_; }
+        const char* begin() const { return begin_; }
+        const char* end() const { return end_; }
+
+        // The number of fields.
+        std::size_t size() const;
 
         // Field i of the row, i < size().
-        field_range field(std::size_t i) const
-        {
-            const char* end = field_end(i);
-            if (i == 0)
-                return {text_ + begin_, end};
-            // Fields never hold a delimiter byte, so the next field starts
-            // after the run that follows the previous one, or is empty at
-            // the row's end.
-            const char* begin = field_end(i - 1);
-            while (begin < end && is_delimiter_[static_cast<unsigned char>(*begin)])
-                ++begin;
-            return {begin, end};
-        }
+        field_range field(std::size_t i) const { return field_or_empty(i); }
 
         // Field i, or an empty range at the row's end when the row has fewer
         // fields: nothing reads outside the row.
-        field_range field_or_empty(std::size_t i) const
-        {
-            if (i < field_count_)
-                return field(i);
-            const char* row_end = field_count_ ? field_end(field_count_ - 1) : text_ + begin_;
-            return {row_end, row_end};
-        }
+        field_range field_or_empty(std::size_t i) const;
 
     private:
         friend class token_grid;
-
-        // Field ends are stored as the low 32 bits of their offset; a row is
-        // shorter than 4 GiB, so its begin supplies the rest.
-        const char* field_end(std::size_t i) const
-        {
-            return text_ + begin_ + static_cast<std::uint32_t>(field_ends_[i] - static_cast<std::uint32_t>(begin_));
-        }
+        friend class field_cursor;
 
         std::size_t index_ = static_cast<std::size_t>(-1);
-        const char* text_ = nullptr;
-        std::uint64_t begin_ = 0;
-        const std::uint32_t* field_ends_ = nullptr;
-        std::size_t field_count_ = 0;
-        const bool* is_delimiter_ = nullptr;
+        const char* begin_ = nullptr;
+        const char* end_ = nullptr;
+        const token_grid* grid_ = nullptr;
     };
 
-    token_grid();
+    token_grid() = default;
     token_grid(const token_grid&) = delete;
     token_grid& operator=(const token_grid&) = delete;
 
-    // Tokenise a caller's buffer in place. The grid borrows the bytes and
-    // never frees them. Fails only on a row of 4 GiB or more, and then holds
-    // no rows.
+    // Index a caller's buffer in place. The grid borrows the bytes and never
+    // frees them. Any text loads; true.
     bool load(const char* data, std::size_t size, const options& opts);
 
     // Read a whole regular file into a buffer the grid owns, with one read,
-    // then tokenise it. Fails when the file cannot be opened without
-    // blocking, is not a regular file, is empty, or cannot be read whole,
-    // and on a row of 4 GiB or more.
+    // then index it. Fails when the file cannot be opened without blocking,
+    // is not a regular file, is empty, or cannot be read whole.
     bool load(const std::string& file_name, const options& opts);
 
     // Forget every row and release an owned buffer.
     void clear();
 
     std::size_t row_count() const { return row_begins_.size(); }
-    std::size_t field_count() const { return field_ends_.size(); }
+
     row_type row(std::size_t index) const
     {
         row_type r;
         r.index_ = index;
-        r.text_ = text_;
-        r.begin_ = row_begins_[index];
-        const std::size_t first = row_first_fields_[index];
-        const std::size_t last =
-            index + 1 < row_first_fields_.size() ? row_first_fields_[index + 1] : field_ends_.size();
-        r.field_ends_ = field_ends_.data() + first;
-        r.field_count_ = last - first;
-        r.is_delimiter_ = is_delimiter_;
+        r.begin_ = row_begin(index);
+        // Back from the next row's begin (or the text's end) over the row
+        // delimiters that end this row, never before its first byte.
+        const char* end = index + 1 < row_begins_.size() ? row_begin(index + 1) : text_ + size_;
+        while (end > r.begin_ && row_bytes_.contains(end[-1]))
+            --end;
+        r.end_ = end;
+        r.grid_ = this;
         return r;
     }
 
+    // The first byte of row `index`, without building the row.
+    const char* row_begin(std::size_t index) const { return text_ + row_begins_.data()[index]; }
+
 private:
-    bool tokenise(const options& opts);
+    friend class field_cursor;
+
+    void index_rows(const char* data, std::size_t size, const options& opts);
 
     const char* text_ = nullptr;
     std::size_t size_ = 0;
     page_memory owned_;
 
-    // The index, 4 bytes per field and 16 per row. Per row: the offset of
-    // its first byte and the index of its first field. Per field: the offset
-    // one past its last byte, modulo 2^32; where it begins follows from the
-    // field before.
+    // Per row, the offset of its first byte.
     page_array<std::uint64_t> row_begins_;
-    page_array<std::uint64_t> row_first_fields_;
-    page_array<std::uint32_t> field_ends_;
-    bool is_delimiter_[256];
+    byte_set row_bytes_;
+    byte_set column_bytes_;
 };
+
+// Visits a row's fields in order, scanning its bytes once: finding fields 1,
+// 4 and 7, or printing several, costs one pass over the row.
+//
+// The scan takes up to 64 bytes at a time. With d the mask of the column
+// delimiters among them (bit i for byte i, bits past the row's end clear)
+// and d' the same moved on by one byte (d << 1, the row starting as if after
+// a field byte), a field ends where a run of delimiters begins, d & ~d', and
+// the next field begins just after the run, ~d & d'. A run at the row's end
+// gives a begin at the end: an empty last field. Example, the row "ab|c||d|"
+// (bytes 0 to 7, end at 8; bit 0 first):
+//   bytes      a b | c | | d |
+//   d          0 0 1 0 1 1 0 1 0
+//   d'         0 0 0 1 0 1 1 0 1
+//   ends       0 0 1 0 1 0 0 1 0      d & ~d'
+//   begins     0 0 0 1 0 0 1 0 1      ~d & d'
+// Field 0 begins at the row's start, field k at the k-th begin, and each
+// ends at the first end after its begin or at the row's end: [0,2) "ab",
+// [3,4) "c", [6,7) "d", [8,8) "". Passing over a field clears the lowest
+// begin, m & (m - 1); a place is a count of trailing zeros.
+class field_cursor {
+public:
+    explicit field_cursor(const token_grid::row_type& row)
+        : row_begin_(row.begin_), end_(row.end_), window_(row.begin_), index_(0)
+    {
+        if (!row.grid_) {
+            row_begin_ = nullptr;
+            return;
+        }
+        columns_ = &row.grid_->column_bytes_;
+        text_end_ = reinterpret_cast<const unsigned char*>(row.grid_->text_ + row.grid_->size_);
+        load_window();
+    }
+
+    // The index of the field that next() gives.
+    std::size_t index() const { return index_; }
+
+    // The next field in order; false once past the row's last field.
+    bool next(field_range& field)
+    {
+        const char* begin = take_begin();
+        if (!begin)
+            return false;
+        field = {begin, find_end(begin)};
+        ++index_;
+        return true;
+    }
+
+    // Field i, i >= index(), passing over the fields before it; next() then
+    // gives field i + 1. An empty range at the row's end when the row has
+    // fewer fields.
+    field_range seek(std::size_t i)
+    {
+        for (; index_ < i; ++index_) {
+            if (!take_begin()) {
+                index_ = i + 1;
+                return {end_, end_};
+            }
+        }
+        field_range field;
+        if (next(field))
+            return field;
+        index_ = i + 1;
+        return {end_, end_};
+    }
+
+private:
+    // Where the next field begins, or null past the last.
+    const char* take_begin()
+    {
+        if (row_begin_) {
+            const char* begin = row_begin_;
+            row_begin_ = nullptr;
+            return begin;
+        }
+        while (begins_ == 0) {
+            if (!next_window())
+                return nullptr;
+        }
+        const char* at = window_ + __builtin_ctzll(begins_);
+        begins_ &= begins_ - 1;
+        return at;
+    }
+
+    // Where the field that begins at `begin` ends. No field begins between
+    // the two, so the begins of any window passed on the way stay for later.
+    const char* find_end(const char* begin)
+    {
+        ends_ &= ~low_bits(static_cast<std::size_t>(begin - window_));
+        while (ends_ == 0) {
+            if (!next_window())
+                return end_;
+        }
+        return window_ + __builtin_ctzll(ends_);
+    }
+
+    bool next_window()
+    {
+        if (end_ - window_ < 64)
+            return false;
+        window_ += 64;
+        load_window();
+        return true;
+    }
+
+    void load_window()
+    {
+        const std::size_t left = static_cast<std::size_t>(end_ - window_);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(window_);
+        // Whole windows while the text lasts: no branch on the row's length.
+        const std::uint64_t d = text_end_ - bytes >= 64 ? columns_->mask64(bytes) & low_bits(left)
+                                                        : columns_->mask(bytes, left < 64 ? left : 64, text_end_);
+        const std::uint64_t before = (d << 1) | carry_;
+        begins_ = ~d & before;
+        ends_ = d & ~before;
+        carry_ = d >> 63;
+    }
+
+    const byte_set* columns_ = nullptr;
+    const unsigned char* text_end_ = nullptr;
+    // Field 0's begin until it is taken; it has no bit.
+    const char* row_begin_;
+    const char* end_;
+    // The bytes from window_ on are the ones in the masks, bit 0 first.
+    const char* window_;
+    std::uint64_t begins_ = 0;
+    std::uint64_t ends_ = 0;
+    // 1 when the byte before the next window is a delimiter.
+    std::uint64_t carry_ = 0;
+    std::size_t index_;
+};
+
+inline std::size_t token_grid::row_type::size() const
+{
+    field_cursor cursor(*this);
+    field_range field;
+    while (cursor.next(field)) {
+    }
+    return cursor.index();
+}
+
+inline field_range token_grid::row_type::field_or_empty(std::size_t i) const
+{
+    return field_cursor(*this).seek(i);
+}
 
 } // namespace txt

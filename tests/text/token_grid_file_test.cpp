@@ -57,7 +57,6 @@ TEST_F(token_grid_file, what_is_not_a_readable_non_empty_file_fails_and_leaves_n
         ASSERT_TRUE(grid.load(good, bar_options()));
         EXPECT_FALSE(grid.load(name, bar_options())) << name;
         EXPECT_EQ(grid.row_count(), 0u) << name;
-        EXPECT_EQ(grid.field_count(), 0u) << name;
     }
 }
 
@@ -86,7 +85,7 @@ TEST_F(token_grid_file, reload_replaces_every_row)
     ASSERT_EQ(grid.row_count(), 4u);
     ASSERT_TRUE(grid.load(small, bar_options()));
     ASSERT_EQ(grid.row_count(), 1u);
-    EXPECT_EQ(grid.field_count(), 1u);
+    EXPECT_EQ(grid.row(0).size(), 1u);
     EXPECT_EQ(grid.row(0).field(0).to_string(), "only");
 
     // A borrowed buffer after an owned one, and back.
@@ -99,7 +98,6 @@ TEST_F(token_grid_file, reload_replaces_every_row)
 
     grid.clear();
     EXPECT_EQ(grid.row_count(), 0u);
-    EXPECT_EQ(grid.field_count(), 0u);
 }
 
 } // namespace

@@ -26,26 +26,35 @@ txt::token_grid::options make_options(const std::string& column_delimiters,
 }
 
 // Every row's fields as strings, checking on the way that each field lies
-// inside the text and that the index holds exactly the fields it shows.
+// inside its row and the row inside the text, that a cursor visits the same
+// fields as field(i), and that past the last field is empty at the row's end.
 rows_t grid_rows(const txt::token_grid& grid, const std::string& text)
 {
     rows_t rows;
-    std::size_t fields = 0;
     for (std::size_t r = 0; r < grid.row_count(); ++r) {
         const txt::token_grid::row_type row = grid.row(r);
         EXPECT_EQ(row.index(), r);
+        EXPECT_LE(row.begin(), row.end());
+        EXPECT_GE(row.begin(), text.data());
+        EXPECT_LE(row.end(), text.data() + text.size());
         std::vector<std::string> out;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const txt::field_range f = row.field(i);
+        txt::field_cursor cursor(row);
+        txt::field_range f;
+        while (cursor.next(f)) {
             EXPECT_LE(f.begin, f.end);
-            EXPECT_GE(f.begin, text.data());
-            EXPECT_LE(f.end, text.data() + text.size());
+            EXPECT_GE(f.begin, row.begin());
+            EXPECT_LE(f.end, row.end());
             out.push_back(f.to_string());
         }
-        fields += row.size();
+        EXPECT_EQ(cursor.index(), out.size());
+        EXPECT_EQ(row.size(), out.size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            EXPECT_EQ(row.field(i).to_string(), out[i]) << "row " << r << " field " << i;
+        const txt::field_range past = row.field_or_empty(out.size());
+        EXPECT_EQ(past.begin, row.end());
+        EXPECT_EQ(past.end, row.end());
         rows.push_back(out);
     }
-    EXPECT_EQ(grid.field_count(), fields);
     return rows;
 }
 
@@ -130,15 +139,39 @@ TEST(token_grid, row_delimiter_set_is_an_option)
 // One delimiter byte at every offset of a text longer than three 64-byte
 // blocks, as column and as row delimiter, so that each lane of each block and
 // the scalar tail see it.
+// A short first row moves the second row's 64-byte windows off the text's
+// blocks.
 TEST(token_grid, a_delimiter_at_every_offset)
 {
     const std::size_t length = 64 * 3 + 17;
-    for (const char delimiter : {'|', '\n', '\r', '\xfe'}) {
-        for (std::size_t p = 0; p < length; ++p) {
-            std::string text(length, 'x');
-            text[p] = delimiter;
-            ASSERT_EQ(tokenise(text, "|\xfe"), reference_split(text, "|\xfe", line_ends))
-                << "delimiter " << int(static_cast<unsigned char>(delimiter)) << " at " << p;
+    for (const std::string prefix : {"", "ab|c\n"}) {
+        for (const char delimiter : {'|', '\n', '\r', '\xfe'}) {
+            for (std::size_t p = 0; p < length; ++p) {
+                std::string text(length, 'x');
+                text[p] = delimiter;
+                text = prefix + text;
+                ASSERT_EQ(tokenise(text, "|\xfe"), reference_split(text, "|\xfe", line_ends))
+                    << "delimiter " << int(static_cast<unsigned char>(delimiter)) << " at " << p << " after "
+                    << testing::PrintToString(prefix);
+            }
+        }
+    }
+}
+
+// Rows of every length around one and two windows, ending in a run of
+// delimiters or not, so that the change back at the row's end falls on
+// either side of a window's last bit.
+TEST(token_grid, rows_ending_at_a_window_boundary)
+{
+    for (std::size_t length = 60; length <= 132; ++length) {
+        for (std::size_t run = 0; run <= 3 && run < length; ++run) {
+            std::string row(length - run, 'v');
+            row[length / 2] = '|';
+            row += std::string(run, '|');
+            for (const std::string& text : {row, row + "\n", "w\n" + row + "\r\n" + row}) {
+                ASSERT_EQ(tokenise(text, "|"), reference_split(text, "|", line_ends))
+                    << "row of " << length << " bytes ending in " << run << " delimiters";
+            }
         }
     }
 }
@@ -258,6 +291,80 @@ TEST(token_grid, long_rows_and_fields)
     EXPECT_EQ(tokenise(text, "|"), reference_split(text, "|", line_ends));
 }
 
+// seek() to random increasing fields, some past the row's end, with next()
+// between them, against the plain splitter's fields.
+TEST(field_cursor, seek_and_next_in_one_pass)
+{
+    std::mt19937 random(99);
+    const std::string alphabet = "ab|;\n";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> step(0, 3);
+    for (int repeat = 0; repeat < 300; ++repeat) {
+        std::string text(std::uniform_int_distribution<std::size_t>(1, 400)(random), 'a');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        txt::token_grid grid;
+        ASSERT_TRUE(grid.load(text.data(), text.size(), make_options("|;")));
+        const rows_t expected = reference_split(text, "|;", line_ends);
+        ASSERT_EQ(grid.row_count(), expected.size());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            const txt::token_grid::row_type row = grid.row(r);
+            const std::vector<std::string>& fields = expected[r];
+            txt::field_cursor cursor(row);
+            std::size_t i = step(random);
+            while (i < fields.size() + 3) {
+                const txt::field_range f = cursor.seek(i);
+                if (i < fields.size()) {
+                    ASSERT_EQ(f.to_string(), fields[i]) << testing::PrintToString(text) << " row " << r << " field " << i;
+                } else {
+                    ASSERT_EQ(f.begin, row.end());
+                    ASSERT_EQ(f.end, row.end());
+                }
+                ASSERT_EQ(cursor.index(), i + 1);
+                txt::field_range n;
+                if (step(random) == 0) {
+                    ASSERT_EQ(cursor.next(n), i + 1 < fields.size());
+                    if (i + 1 < fields.size())
+                        ASSERT_EQ(n.to_string(), fields[i + 1]);
+                    ++i;
+                }
+                i += 1 + step(random);
+            }
+        }
+    }
+}
+
+// A mapped file may change under the grid after the load. Whatever the bytes
+// then are, every row and field stays inside the text.
+TEST(token_grid, bytes_changed_after_the_load_stay_inside_the_text)
+{
+    std::string base;
+    for (int r = 0; r < 40; ++r)
+        base += std::string(static_cast<std::size_t>(r * 7 % 90), 'x') + "|y|" + std::string(r % 3, '|') + "\r\n";
+    base += "last|row";
+    const std::vector<char> fillers = {'\n', '|', 'x', '\0'};
+    for (const char filler : fillers) {
+        std::vector<char> buffer(base.begin(), base.end());
+        txt::token_grid grid;
+        ASSERT_TRUE(grid.load(buffer.data(), buffer.size(), make_options("|")));
+        const std::size_t rows = grid.row_count();
+        std::fill(buffer.begin(), buffer.end(), filler);
+        const char* begin = buffer.data();
+        const char* end = begin + buffer.size();
+        ASSERT_EQ(grid.row_count(), rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const txt::token_grid::row_type row = grid.row(r);
+            ASSERT_TRUE(row.begin() >= begin && row.begin() <= row.end() && row.end() <= end) << r;
+            txt::field_cursor cursor(row);
+            txt::field_range f;
+            while (cursor.next(f))
+                ASSERT_TRUE(f.begin >= row.begin() && f.begin <= f.end && f.end <= row.end()) << r;
+            const txt::field_range past = row.field_or_empty(cursor.index() + 2);
+            ASSERT_TRUE(past.begin == row.end() && past.end == row.end());
+        }
+    }
+}
+
 TEST(token_grid_row, default_row_has_no_fields)
 {
     const txt::token_grid::row_type row;
@@ -313,7 +420,6 @@ TEST(token_grid, reload_and_clear_leave_no_old_rows)
 
     grid.clear();
     EXPECT_EQ(grid.row_count(), 0u);
-    EXPECT_EQ(grid.field_count(), 0u);
 
     const std::string empty;
     ASSERT_TRUE(grid.load(empty.data(), empty.size(), make_options(",")));
