@@ -101,6 +101,7 @@ tabsift::~tabsift() = default;
 
 bool tabsift::load(const std::string& name)
 {
+    built_columns.clear();
     if (!txt::file_exists(name))
         return false;
     file_name = name;
@@ -152,6 +153,8 @@ bool tabsift::process_column_header()
     table.clear();
 
     const txt::token_grid::row_type header = grid.row(0);
+    // One scan of the header for all its fields, however many.
+    txt::field_cursor fields(header);
     column_list.clear();
     std::size_t i = 0;
     try {
@@ -159,7 +162,9 @@ bool tabsift::process_column_header()
         for (; i < column_list.size(); ++i) {
             column_properties& c = column_list[i];
             c.active = false;
-            const std::string field = header.field(i).to_string();
+            txt::field_range bytes;
+            fields.next(bytes);
+            const std::string field = bytes.to_string();
             const std::size_t length = field.size();
             const std::string suffix = length >= 2 ? field.substr(length - 2) : std::string();
             const std::string cut_name = length >= 2 ? field.substr(0, length - 2) : field;
@@ -227,6 +232,19 @@ bool tabsift::add_filter(const std::string& filter)
         }
     }
     return true;
+}
+
+void tabsift::prepare_columns()
+{
+    std::vector<txt::column_request> wanted;
+    for (std::size_t i = 0; i < column_list.size(); ++i) {
+        const column_properties& c = column_list[i];
+        if (c.active && c.type == column_type::number)
+            wanted.push_back({i, txt::column_kind::number});
+        else if (c.active && c.type == column_type::string)
+            wanted.push_back({i, txt::column_kind::string});
+    }
+    built_columns.build(grid, wanted);
 }
 
 bool tabsift::loaded_file_intact()

@@ -2,6 +2,7 @@
 // variables, and the compiled filter of the current query.
 #pragma once
 
+#include "text/columns.hpp"
 #include "text/file.hpp"
 #include "text/token_grid.hpp"
 #include "text/value.hpp"
@@ -51,6 +52,11 @@ public:
     // computed while it runs.
     bool add_filter(const std::string& filter);
 
+    // Build the columns that the compiled filter marked and that are not
+    // built yet, in one pass over the rows; they are kept until the next
+    // load. Throws std::bad_alloc when memory runs out.
+    void prepare_columns();
+
     // Whether the rows can still be read: false, with the message in
     // last_error, when the mapped file has been cut short since it was
     // loaded (reading its missing pages would end the program).
@@ -66,6 +72,8 @@ public:
     exprtk::parser<double> parser;
     exprtk::expression<double> expression;
     txt::token_grid::row_type current_row;
+    // The marked columns of queries since the last load, built from the grid.
+    txt::column_store built_columns;
 #ifdef TABSIFT_MEMORY_MAPPED
     boost::iostreams::mapped_file_source mapped_file;
     // The mapped file, held open to tell whether it has shrunk.

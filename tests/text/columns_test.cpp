@@ -1,6 +1,6 @@
 #include "text/columns.hpp"
 
-#include "fuzz/reference_split.hpp"
+#include "support/reference_split.hpp"
 #include "text/number.hpp"
 
 #include <gtest/gtest.h>
@@ -26,20 +26,21 @@ void PrintTo(const column_request& r, std::ostream* os)
 
 namespace {
 
-using fuzz::rows_type;
+using support::line_ends;
+using support::rows_type;
 using txt::column_kind;
 using txt::column_request;
 
 // A text, the grid over it and the plain splitter's rows of it.
 struct table {
-    table(std::string bytes, const std::string& column_delimiters, const std::string& row_delimiters = "\n\r")
+    table(std::string bytes, const std::string& column_delimiters, const std::string& row_delimiters = line_ends)
         : text(std::move(bytes))
     {
         txt::token_grid::options opts;
         opts.column_delimiters = column_delimiters;
         opts.row_delimiters = row_delimiters;
         grid.load(text.data(), text.size(), opts);
-        rows = fuzz::reference_split(text, column_delimiters, row_delimiters);
+        rows = support::reference_split(text, column_delimiters, row_delimiters);
     }
 
     // Row g's field c as the plain splitter has it; empty past the row's end.

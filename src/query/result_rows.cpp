@@ -1,0 +1,45 @@
+#include "query/result_rows.hpp"
+
+#include "query/output.hpp"
+
+#include <utility>
+
+result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> printed, const std::string& delimiter)
+    : grid_(grid), printed_(std::move(printed)), delimiter_(delimiter)
+{
+    lines_.reserve(flush_size + 1024);
+}
+
+void result_rows::append_line(std::size_t g)
+{
+    const txt::token_grid::row_type row = grid_.row(g);
+    txt::field_cursor cursor(row);
+    const bool joinable = delimiter_.size() == 1;
+    // The span of file bytes not yet copied, and the column of its last field.
+    txt::field_range span{nullptr, nullptr};
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < printed_.size(); ++k) {
+        const std::size_t column = printed_[k];
+        const txt::field_range field = cursor.seek(column);
+        if (k && joinable && column == last + 1 && field.begin == span.end + 1 && *span.end == delimiter_[0]) {
+            span.end = field.end;
+        } else {
+            if (k) {
+                lines_.append(span.begin, span.size());
+                lines_ += delimiter_;
+            }
+            span = field;
+        }
+        last = column;
+    }
+    if (!printed_.empty())
+        lines_.append(span.begin, span.size());
+    lines_ += '\n';
+}
+
+bool result_rows::flush()
+{
+    const bool written = write_standard_output(lines_);
+    lines_.clear();
+    return written;
+}
