@@ -57,6 +57,12 @@ public:
         }
     }
 
+    bool one_number() const { return numbers_.size() == 1 && strings_.empty(); }
+    auto one_number_loader() const
+    {
+        return [values = numbers_[0].values, slot = numbers_[0].slot](std::size_t g) { *slot = values[g]; };
+    }
+
     // The first row where a marked number column has no number (the row
     // count when there is none), and the lowest such column of that row.
     std::size_t stop_row() const { return stop_row_; }
@@ -75,6 +81,44 @@ void report(tabsift& engine, std::string message)
     std::cout << engine.last_error << std::endl;
 }
 
+// Rows from g up to `stop`: each row's values loaded and the filter
+// evaluated, with g left at the row where the walk stopped, also when the
+// evaluation throws. Counting adds without a branch (half the rows of a
+// typical filter match, in no order a branch could predict); printing calls
+// `print(g)` for a row whose value is exactly 1, and false from it ends the
+// walk there.
+template <typename Load>
+void count_rows(std::size_t& g, std::size_t stop, const exprtk::expression<double>& filter, const Load& load,
+                std::uint64_t& matches)
+{
+    for (; g < stop; ++g) {
+        load(g);
+        matches += filter.value() == 1.0;
+    }
+}
+
+template <typename Load, typename Print>
+void print_rows(std::size_t& g, std::size_t stop, const exprtk::expression<double>& filter, const Load& load,
+                const Print& print)
+{
+    for (; g < stop; ++g) {
+        load(g);
+        if (filter.value() == 1.0 && !print(g))
+            return;
+    }
+}
+
+// Either walk, with a loader of its own for the commonest filters, which
+// use one number column and nothing else.
+template <typename Walk>
+void with_loader(const row_values& values, const Walk& walk)
+{
+    if (values.one_number())
+        walk(values.one_number_loader());
+    else
+        walk([&values](std::size_t row) { values.load(row); });
+}
+
 } // namespace
 
 std::uint64_t walk_rows(tabsift& engine, const std::function<bool(std::size_t)>& selected, bool count_mode)
@@ -89,26 +133,23 @@ std::uint64_t walk_rows(tabsift& engine, const std::function<bool(std::size_t)>&
         engine.prepare_columns();
         const row_values values(engine);
         const std::size_t stop = values.stop_row();
+        const exprtk::expression<double>& filter = engine.expression;
         if (count_mode) {
-            for (; g < stop; ++g) {
-                values.load(g);
-                matches += engine.expression.value() == 1.0;
-            }
+            with_loader(values, [&](const auto& load) { count_rows(g, stop, filter, load, matches); });
         } else {
             std::vector<std::size_t> printed;
             for (std::size_t i = 0; i < engine.column_list.size(); ++i)
                 if (selected(i))
                     printed.push_back(i);
             lines.emplace(engine.grid, std::move(printed), engine.output_delimiter);
-            for (; g < stop; ++g) {
-                values.load(g);
-                if (engine.expression.value() != 1.0)
-                    continue;
-                // Nothing more can be shown once standard output has failed.
-                if (!lines->add(g))
-                    break;
+            // Nothing more can be shown once standard output has failed.
+            const auto print = [&](std::size_t row) {
+                if (!lines->add(row))
+                    return false;
                 ++matches;
-            }
+                return true;
+            };
+            with_loader(values, [&](const auto& load) { print_rows(g, stop, filter, load, print); });
             lines->flush();
         }
         if (g == stop && stop < row_count) {
