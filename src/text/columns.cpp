@@ -41,8 +41,8 @@ const string_column* column_store::string(std::size_t column) const
 
 void column_store::build(const token_grid& grid, const std::vector<column_request>& requests)
 {
-    const std::vector<column_request> todo = missing(requests);
-    if (todo.empty())
+    const std::vector<column_request> to_build = missing(requests);
+    if (to_build.empty())
         return;
     const std::size_t rows = grid.row_count();
 
@@ -57,8 +57,8 @@ void column_store::build(const token_grid& grid, const std::vector<column_reques
     std::vector<std::unique_ptr<number_column>> new_numbers;
     std::vector<std::unique_ptr<string_column>> new_strings;
     std::vector<target> targets;
-    targets.reserve(todo.size());
-    for (const column_request& r : todo) {
+    targets.reserve(to_build.size());
+    for (const column_request& r : to_build) {
         if (r.kind == column_kind::number) {
             auto c = std::make_unique<number_column>();
             c->column_ = r.column;
