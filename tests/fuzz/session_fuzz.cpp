@@ -80,11 +80,31 @@ const char* const file_names[file_count] = {"f0", "f1", "f2"};
 const std::string blanks = " \t\n\r";
 const std::string word_separators = " \t";
 
-class null_buffer : public std::streambuf {
+// What std::cout receives goes nowhere; only its hash is kept (FNV-1a), so
+// that two runs of a query can be compared without storing their output.
+class hashing_buffer : public std::streambuf {
+public:
+    std::uint64_t hash = 14695981039346656037u;
+
 protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int overflow(int c) override
+    {
+        if (c != traits_type::eof())
+            add(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        for (std::streamsize i = 0; i < n; ++i)
+            add(s[i]);
+        return n;
+    }
+
+private:
+    void add(char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u; }
 };
+
+hashing_buffer printed_text;
 
 [[noreturn]] void fault(const char* what, const std::string& line)
 {
@@ -471,10 +491,23 @@ void run_line(tabsift& engine, shell_state& shell, session_model& model, const s
         }
     }
 
-    shell.line = raw;
-    limiting = true;
-    const bool going_on = process_line(engine, shell);
-    limiting = false;
+    // A query runs twice, the second time over the columns that the first
+    // built: both must print the same.
+    const auto run = [&] {
+        printed_text.hash = 14695981039346656037u;
+        shell.line = raw;
+        limiting = true;
+        const bool result = process_line(engine, shell);
+        limiting = false;
+        return result;
+    };
+    const bool going_on = run();
+    if (kind == line_kind::query) {
+        const std::uint64_t first = printed_text.hash;
+        run();
+        if (printed_text.hash != first)
+            fault("a query printed otherwise when it ran again", raw);
+    }
     if (going_on != (kind != line_kind::leave))
         fault("the session ended on the wrong line", raw);
     ended = !going_on;
@@ -531,8 +564,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::perror("scratch directory");
         std::abort();
     }
-    static null_buffer nothing;
-    std::cout.rdbuf(&nothing);
+    std::cout.rdbuf(&printed_text);
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
     return 0;
