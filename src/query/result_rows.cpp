@@ -4,8 +4,25 @@
 
 #include <utility>
 
-result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> printed, const std::string& delimiter)
-    : grid_(grid), printed_(std::move(printed)), delimiter_(delimiter)
+namespace {
+
+bool every_column(const std::vector<std::size_t>& printed, std::size_t columns)
+{
+    if (printed.size() != columns)
+        return false;
+    for (std::size_t k = 0; k < printed.size(); ++k)
+        if (printed[k] != k)
+            return false;
+    return true;
+}
+
+} // namespace
+
+result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> printed, std::size_t columns,
+                         const std::string& delimiter)
+    : grid_(grid), printed_(std::move(printed)), delimiter_(delimiter),
+      whole_row_fields_(delimiter.size() == 1 && every_column(printed_, columns) ? columns : 0),
+      separator_(delimiter, {})
 {
     lines_.reserve(flush_size + 1024);
 }
@@ -13,6 +30,11 @@ result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> p
 void result_rows::append_line(std::size_t g)
 {
     const txt::token_grid::row_type row = grid_.row(g);
+    if (whole_row_fields_ && row.joined_by(separator_, whole_row_fields_)) {
+        lines_.append(row.begin(), row.end());
+        lines_ += '\n';
+        return;
+    }
     txt::field_cursor cursor(row);
     const bool joinable = delimiter_.size() == 1;
     // The span of file bytes not yet copied, and the column of its last field.

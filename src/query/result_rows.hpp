@@ -8,6 +8,7 @@
 // one span: a whole row that is already what would be printed is one copy.
 #pragma once
 
+#include "text/byte_set.hpp"
 #include "text/token_grid.hpp"
 
 #include <cstddef>
@@ -16,8 +17,10 @@
 
 class result_rows {
 public:
-    // `printed` holds the selected column indices in increasing order.
-    result_rows(const txt::token_grid& grid, std::vector<std::size_t> printed, const std::string& delimiter);
+    // `printed` holds the selected column indices in increasing order, of
+    // the `columns` that there are.
+    result_rows(const txt::token_grid& grid, std::vector<std::size_t> printed, std::size_t columns,
+                const std::string& delimiter);
 
     // Adds the line of grid row `g`. False once standard output has failed.
     bool add(std::size_t g)
@@ -38,5 +41,9 @@ private:
     const txt::token_grid& grid_;
     const std::vector<std::size_t> printed_;
     const std::string& delimiter_;
+    // When every column is printed with a one-byte delimiter, a row that the
+    // file already joins by that byte is copied whole.
+    const std::size_t whole_row_fields_;
+    const txt::byte_set separator_;
     std::string lines_;
 };

@@ -141,7 +141,7 @@ std::uint64_t walk_rows(tabsift& engine, const std::function<bool(std::size_t)>&
             for (std::size_t i = 0; i < engine.column_list.size(); ++i)
                 if (selected(i))
                     printed.push_back(i);
-            lines.emplace(engine.grid, std::move(printed), engine.output_delimiter);
+            lines.emplace(engine.grid, std::move(printed), engine.column_list.size(), engine.output_delimiter);
             // Nothing more can be shown once standard output has failed.
             const auto print = [&](std::size_t row) {
                 if (!lines->add(row))

@@ -23,6 +23,18 @@ inline std::uint64_t low_bits(std::size_t count)
     return count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
 }
 
+// The number of bits set, without a branch or a call: x86-64's baseline has
+// no popcount instruction, and __builtin_popcountll becomes a libgcc call.
+// Bits are summed in pairs, then nibbles, then bytes, and the multiply adds
+// the eight byte counts into the top byte.
+inline unsigned bit_count(std::uint64_t m)
+{
+    m -= (m >> 1) & 0x5555555555555555u;
+    m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+    m = (m + (m >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<unsigned>((m * 0x0101010101010101u) >> 56);
+}
+
 class byte_set {
 public:
     static constexpr std::size_t max_vector_members = 16;

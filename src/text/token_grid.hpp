@@ -63,6 +63,16 @@ public:
         // fields: nothing reads outside the row.
         field_range field_or_empty(std::size_t i) const;
 
+        // Whether the row has exactly `count` fields, each parted from the
+        // next by one byte of `separator` (a set of one byte, a column
+        // delimiter): then the row's bytes are its fields joined by that
+        // byte, as they would be printed. One scan, 64 bytes at a time: with
+        // d the delimiters and s the separator bytes among them, every
+        // delimiter is a separator when d == s, no two stand together when
+        // d & (d << 1) is 0 (the carry brings the last bit of the window
+        // before), and the fields are one more than the delimiters.
+        bool joined_by(const byte_set& separator, std::size_t count) const;
+
     private:
         friend class token_grid;
         friend class field_cursor;
@@ -267,6 +277,34 @@ inline std::size_t token_grid::row_type::size() const
 inline field_range token_grid::row_type::field_or_empty(std::size_t i) const
 {
     return field_cursor(*this).seek(i);
+}
+
+inline bool token_grid::row_type::joined_by(const byte_set& separator, std::size_t count) const
+{
+    if (!grid_ || count == 0)
+        return false;
+    const auto* text_end = reinterpret_cast<const unsigned char*>(grid_->text_ + grid_->size_);
+    std::size_t delimiters = 0;
+    std::uint64_t carry = 0;
+    for (const char* window = begin_; window < end_; window += 64) {
+        const std::size_t left = static_cast<std::size_t>(end_ - window);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(window);
+        // Whole windows while the text lasts: no branch on the row's length.
+        std::uint64_t d, s;
+        if (text_end - bytes >= 64) {
+            d = grid_->column_bytes_.mask64(bytes) & low_bits(left);
+            s = separator.mask64(bytes) & low_bits(left);
+        } else {
+            const std::size_t n = left < 64 ? left : 64;
+            d = grid_->column_bytes_.mask(bytes, n, text_end);
+            s = separator.mask(bytes, n, text_end);
+        }
+        if (d != s || (d & ((d << 1) | carry)))
+            return false;
+        carry = d >> 63;
+        delimiters += bit_count(d);
+    }
+    return delimiters + 1 == count;
 }
 
 } // namespace txt
