@@ -1,6 +1,7 @@
 // The token grid on texts in memory: hand-written formats, every offset of a
 // delimiter, random texts against the plain splitter, rows and their fields.
 #include "support/reference_split.hpp"
+#include "text/byte_set.hpp"
 #include "text/token_grid.hpp"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,41 @@ TEST(field_cursor, seek_and_next_in_one_pass)
 
 // A mapped file may change under the grid after the load. Whatever the bytes
 // then are, every row and field stays inside the text.
+// joined_by against its meaning: the row's fields, as the plain splitter
+// has them, are `count` in number and joined by the separator give the
+// row's bytes. Random rows of delimiter runs, long fields and windows.
+TEST(token_grid_row, joined_by_means_the_fields_joined_give_the_row)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = "ab|;|||\n";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    const txt::byte_set bar("|", {});
+    const txt::byte_set semicolon(";", {});
+    for (int repeat = 0; repeat < 400; ++repeat) {
+        std::string text(std::uniform_int_distribution<std::size_t>(1, 300)(random), 'a');
+        for (char& c : text)
+            c = alphabet[pick(random)];
+        // Now and then long runs of field bytes, so that rows span windows.
+        if (repeat % 3 == 0)
+            text.insert(text.size() / 2, std::string(100 + repeat % 70, 'q'));
+        txt::token_grid grid;
+        ASSERT_TRUE(grid.load(text.data(), text.size(), make_options("|;")));
+        const rows_t rows = reference_split(text, "|;", line_ends);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const txt::token_grid::row_type row = grid.row(r);
+            const std::string bytes(row.begin(), row.end());
+            for (const auto& [separator, set] : {std::make_pair('|', &bar), std::make_pair(';', &semicolon)}) {
+                std::string joined;
+                for (std::size_t f = 0; f < rows[r].size(); ++f)
+                    joined += (f ? std::string(1, separator) : "") + rows[r][f];
+                for (const std::size_t count : {rows[r].size() - 1, rows[r].size(), rows[r].size() + 1})
+                    ASSERT_EQ(row.joined_by(*set, count), count == rows[r].size() && joined == bytes)
+                        << testing::PrintToString(bytes) << " joined by " << separator << " in " << count;
+            }
+        }
+    }
+}
+
 TEST(token_grid, bytes_changed_after_the_load_stay_inside_the_text)
 {
     std::string base;
