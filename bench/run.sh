@@ -138,6 +138,8 @@ session[q1]="$q1"$'\n'"exit"
 session[q2]="$q2"$'\n'"exit"
 session[q3]="select id,name | price < 10"$'\n'"exit"
 session[q4]="price > 500"$'\n'"exit"
+# Whole rows once their column is built: the rate of output alone.
+session[q4built]="$q1"$'\n'"price > 500"$'\n'"exit"
 session[session]="$(for (( i = 0; i < repeats; i++ )); do echo "$q1"; done
                     for (( i = 0; i < repeats; i++ )); do echo "$q2"; done)"$'\n'"exit"
 count_to_stderr='END { print n + 0 > "/dev/stderr" }'
@@ -148,7 +150,7 @@ awk_program[q3]="NR > 1 && \$2 < 10 { n++; print \$1 \"|\" \$6 } $count_to_stder
 awk_program[q4]="NR > 1 && \$2 > 500 { n++; print } $count_to_stderr"
 rows_out[q3]=1
 rows_out[q4]=1
-for job in $jobs; do
+for job in $jobs q4built; do
   printf '%s\n' "${session[$job]}" > "$work/$job.session"
 done
 
@@ -357,6 +359,7 @@ print_table() {
   awk -v size="$size" -v fields="$fields" -v rows="$rows" -v bm="$base_mapped" -v bs="$base_stream" \
       -v lm="$load_mapped" -v ls="$load_stream" -v wm="$wall_mapped" -v ws="$wall_stream" \
       -v q4b="$(med "$w.q4.tabsift.bytes")" -v q4t="$(med "$w.q4.tabsift.time")" \
+      -v q4bt="$(med "$w.q4built.tabsift.time")" \
       -v q4w="$(med "$w.q4.tabsift.wall")" -v q3b="$(med "$w.q3.tabsift.bytes")" '
     BEGIN {
       sm = (ls - bs) * 1024 - size; mm = (lm - bm) * 1024 - size
@@ -364,7 +367,7 @@ print_table() {
       printf " tabsift (mapping counted in RSS) %.1f MB = %.2f B/field\n", mm / 1e6, mm / fields
       printf "index, layout: 8 B/row = %.2f B/field at %d fields per row\n", 8 * rows / fields, fields / rows
       printf "load: tabsift_stream / tabsift wall = %.2f\n", ws / wm
-      printf "Q4: %.1f MB of rows; by Time: (piped runs) %.2f GB/s; by wall minus load wall (/dev/null runs) %.2f GB/s\n", q4b / 1e6, q4b / 1e6 / q4t, q4b / 1e9 / (q4w - wm)
+      printf "Q4: %.1f MB of rows; by Time: (piped runs) %.2f GB/s with the column built first, %.2f GB/s building it; by wall minus load wall (/dev/null runs) %.2f GB/s\n", q4b / 1e6, q4b / 1e6 / q4bt, q4b / 1e6 / q4t, q4b / 1e9 / (q4w - wm)
       printf "Q3: %.1f MB of rows\n", q3b / 1e6
     }'
   for name in tabsift tabsift_stream; do
@@ -455,7 +458,8 @@ print_targets() {
     target "load + Q1, mawk / $name (wall)" "$(ms_of "$w.q1.mawk.wall")" "$(ms_of "$w.q1.$name.wall")" ms ">=" 10
   done
   for name in tabsift tabsift_stream; do
-    target "Q4 rows / Time: (piped), $name" "$(med "$w.q4.$name.bytes")" "$(med "$w.q4.$name.time")" rate ">=" 1
+    target "Q4 rows / Time: (piped, column built), $name" "$(med "$w.q4.$name.bytes")" \
+      "$(med "$w.q4built.$name.time")" rate ">=" 1
   done
   for name in tabsift tabsift_stream; do
     target "peak RSS of the session, $name / budget" \
@@ -503,7 +507,7 @@ for label in $sizes; do
       tabsift_run "$label" "$job" tabsift_stream "$tabsift_stream" "$file"
       [ "$job" = session ] || mawk_run "$label" "$job" "$file"
     done
-    for job in q3 q4; do
+    for job in q3 q4 q4built; do
       capture_run "$label" "$job" tabsift "$tabsift" "$file"
       capture_run "$label" "$job" tabsift_stream "$tabsift_stream" "$file"
     done
