@@ -365,7 +365,7 @@ print_table() {
       sm = (ls - bs) * 1024 - size; mm = (lm - bm) * 1024 - size
       printf "index, measured: tabsift_stream peak RSS - start-up RSS - file = %.1f MB = %.2f B/field;", sm / 1e6, sm / fields
       printf " tabsift (mapping counted in RSS) %.1f MB = %.2f B/field\n", mm / 1e6, mm / fields
-      printf "index, layout: 8 B/row = %.2f B/field at %d fields per row\n", 8 * rows / fields, fields / rows
+      printf "index, layout: 4 B/row = %.2f B/field at %d fields per row\n", 4 * rows / fields, fields / rows
       printf "load: tabsift_stream / tabsift wall = %.2f\n", ws / wm
       printf "Q4: %.1f MB of rows; by Time: (piped runs) %.2f GB/s with the column built first, %.2f GB/s building it; by wall minus load wall (/dev/null runs) %.2f GB/s\n", q4b / 1e6, q4b / 1e6 / q4bt, q4b / 1e6 / q4t, q4b / 1e9 / (q4w - wm)
       printf "Q3: %.1f MB of rows\n", q3b / 1e6

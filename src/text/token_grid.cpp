@@ -2,6 +2,9 @@
 
 #include "text/file.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace txt {
 
 void token_grid::clear()
@@ -9,7 +12,8 @@ void token_grid::clear()
     text_ = nullptr;
     size_ = 0;
     owned_.release();
-    row_begins_.clear();
+    row_offsets_.clear();
+    high_parts_.clear();
 }
 
 bool token_grid::load(const char* data, std::size_t size, const options& opts)
@@ -51,8 +55,10 @@ void token_grid::index_rows(const char* data, std::size_t size, const options& o
     // compare vectors stay in registers.
     const byte_set row_bytes = row_bytes_;
     const auto* text = reinterpret_cast<const unsigned char*>(text_);
-    std::uint64_t* row_begins = row_begins_.reserve(64);
-    std::size_t capacity = row_begins_.capacity();
+    std::uint32_t* row_offsets = row_offsets_.reserve(64);
+    std::size_t capacity = row_offsets_.capacity();
+    // The first offset with upper bits other than those of the rows so far.
+    std::uint64_t next_high_part = std::uint64_t(1) << 32;
     std::size_t rows = 0;
     std::uint64_t carry = 1;
     for (std::size_t base = 0; base < size_; base += 64) {
@@ -64,15 +70,28 @@ void token_grid::index_rows(const char* data, std::size_t size, const options& o
         carry = r >> 63;
 
         if (rows + 64 > capacity) {
-            row_begins = row_begins_.reserve(rows + 64);
-            capacity = row_begins_.capacity();
+            row_offsets = row_offsets_.reserve(rows + 64);
+            capacity = row_offsets_.capacity();
         }
         while (begins) {
-            row_begins[rows++] = base + static_cast<unsigned>(__builtin_ctzll(begins));
+            const std::uint64_t at = base + static_cast<unsigned>(__builtin_ctzll(begins));
+            if (at >= next_high_part) {
+                high_parts_.push_back({rows, at >> 32});
+                next_high_part = ((at >> 32) + 1) << 32;
+            }
+            row_offsets[rows++] = static_cast<std::uint32_t>(at);
             begins &= begins - 1;
         }
     }
-    row_begins_.set_size(rows);
+    row_offsets_.set_size(rows);
+}
+
+std::uint64_t token_grid::high_part(std::size_t index) const
+{
+    // The last change at or before the row.
+    const auto after = std::upper_bound(high_parts_.begin(), high_parts_.end(), index,
+                                        [](std::size_t row, const high_part_change& c) { return row < c.first_row; });
+    return after == high_parts_.begin() ? 0 : std::prev(after)->high;
 }
 
 } // namespace txt

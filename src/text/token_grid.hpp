@@ -1,5 +1,5 @@
 // The token grid: one pass over a text's bytes that records where each row
-// begins, 8 bytes per row. A row's fields are found inside its bytes when
+// begins, 4 bytes per row. A row's fields are found inside its bytes when
 // they are asked for; a field_cursor visits them in order with one scan.
 //
 // Format: a row ends at any run of row-delimiter bytes (so empty lines give no
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace txt {
 
@@ -99,7 +100,7 @@ public:
     // Forget every row and release an owned buffer.
     void clear();
 
-    std::size_t row_count() const { return row_begins_.size(); }
+    std::size_t row_count() const { return row_offsets_.size(); }
 
     row_type row(std::size_t index) const
     {
@@ -108,7 +109,7 @@ public:
         r.begin_ = row_begin(index);
         // Back from the next row's begin (or the text's end) over the row
         // delimiters that end this row, never before its first byte.
-        const char* end = index + 1 < row_begins_.size() ? row_begin(index + 1) : text_ + size_;
+        const char* end = index + 1 < row_offsets_.size() ? row_begin(index + 1) : text_ + size_;
         while (end > r.begin_ && row_bytes_.contains(end[-1]))
             --end;
         r.end_ = end;
@@ -117,19 +118,35 @@ public:
     }
 
     // The first byte of row `index`, without building the row.
-    const char* row_begin(std::size_t index) const { return text_ + row_begins_.data()[index]; }
+    const char* row_begin(std::size_t index) const
+    {
+        const std::uint64_t low = row_offsets_.data()[index];
+        return text_ + (high_parts_.empty() ? low : (high_part(index) << 32 | low));
+    }
 
 private:
     friend class field_cursor;
 
     void index_rows(const char* data, std::size_t size, const options& opts);
 
+    // The upper 32 bits of row `index`'s offset, in a text of 4 GiB or more.
+    std::uint64_t high_part(std::size_t index) const;
+
     const char* text_ = nullptr;
     std::size_t size_ = 0;
     page_memory owned_;
 
-    // Per row, the offset of its first byte.
-    page_array<std::uint64_t> row_begins_;
+    // Per row, the low 32 bits of the offset of its first byte. Offsets only
+    // grow, so their upper bits change at a few rows only, one in 4 GiB of
+    // text at most: from `first_row` on they are `high`. A text under 4 GiB
+    // has no such row. Rows at offsets 0, 100 and 4 GiB + 8 are stored as
+    // 0, 100, 8 with {2, 1}.
+    struct high_part_change {
+        std::size_t first_row;
+        std::uint64_t high;
+    };
+    page_array<std::uint32_t> row_offsets_;
+    std::vector<high_part_change> high_parts_;
     byte_set row_bytes_;
     byte_set column_bytes_;
 };

@@ -51,4 +51,38 @@ TEST(long_row, over_4_gib_loads_and_builds_columns)
     EXPECT_EQ(store.number(1)->failed_row(), 2u);
 }
 
+// Rows that begin past 4 GiB, after a row that crosses it and a row that
+// ends just before it: their offsets keep the upper bits that 32 do not.
+TEST(long_row, rows_past_4_gib_are_found_where_they_are)
+{
+    const std::string head = "h_n|k_s\n";
+    const std::size_t four_gib = std::size_t(1) << 32;
+    txt::page_memory buffer;
+    const std::size_t size = four_gib + (std::size_t(1) << 20);
+    buffer.resize(size);
+    ::madvise(buffer.data(), size, MADV_HUGEPAGE);
+    char* text = static_cast<char*>(buffer.data());
+    std::memcpy(text, head.data(), head.size());
+    // Row 1 ends at 4 GiB - 1 with its line feed; row 2 begins at 4 GiB.
+    std::memcpy(text + four_gib - 3, "|1\n", 3);
+    const std::string after = "2|x\n3|yy\n";
+    std::memcpy(text + four_gib, after.data(), after.size());
+    const std::size_t used = four_gib + after.size();
+
+    txt::token_grid grid;
+    txt::token_grid::options opts;
+    opts.column_delimiters = "|";
+    ASSERT_TRUE(grid.load(text, used, opts));
+    ASSERT_EQ(grid.row_count(), 4u);
+    EXPECT_EQ(grid.row(2).begin(), text + four_gib);
+    EXPECT_EQ(grid.row(3).begin(), text + four_gib + 4);
+    EXPECT_EQ(grid.row(3).field(1).to_string(), "yy");
+
+    txt::column_store store;
+    store.build(grid, {{0, column_kind::number}, {1, column_kind::string}});
+    EXPECT_EQ(store.number(0)->failed_row(), 1u); // row 1's first field is zeros and no number
+    EXPECT_EQ(store.string(1)->field(2).to_string(), "x");
+    EXPECT_EQ(store.string(1)->field(3).to_string(), "yy");
+}
+
 } // namespace
