@@ -33,9 +33,11 @@ int main(int argc, char* argv[])
 {
     open_closed_standard_descriptors();
 
+    // Both delimiters until the command line names others.
+    const std::string default_delimiter = "|";
     std::string file_name;
-    std::string input_delimiter = "|";
-    std::string output_delimiter = "|";
+    std::string input_delimiter = default_delimiter;
+    std::string output_delimiter = default_delimiter;
     if (argc >= 2 && argc <= 4) {
         file_name = argv[1];
         if (argc >= 3)

@@ -107,7 +107,6 @@ bool tabsift::load(const std::string& name)
     file_name = name;
 
     txt::token_grid::options options;
-    options.row_delimiters = "\n\r";
     options.column_delimiters = input_delimiter;
 
     // Memory for the index that the kernel refuses makes a failed load, like

@@ -37,6 +37,7 @@ class field_cursor;
 class token_grid {
 public:
     struct options {
+        // Line feeds and carriage returns: any line end, in any mix.
         std::string row_delimiters = "\n\r";
         std::string column_delimiters;
     };
