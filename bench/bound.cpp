@@ -192,7 +192,7 @@ column_sums convert_column(const char* p, const char* end, unsigned field, char 
         if (present) {
             const char* value_end = find_stop<true>(p, end, delimiters);
             double value;
-            if (txt::string_to_double(p, value_end, value)) {
+            if (txt::string_to_double(p, value_end, end, value)) {
                 s.sum += value;
                 ++s.values;
             }

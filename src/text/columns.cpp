@@ -83,6 +83,7 @@ void column_store::build(const token_grid& grid, const std::vector<column_reques
     // In column order, so that one cursor per row passes each field once.
     std::stable_sort(targets.begin(), targets.end(),
                      [](const target& a, const target& b) { return a.column < b.column; });
+    const char* const text_end = grid.text_end();
     for (std::size_t g = 1; g < rows && !targets.empty(); ++g) {
         const token_grid::row_type row = grid.row(g);
         field_cursor cursor(row);
@@ -95,7 +96,7 @@ void column_store::build(const token_grid& grid, const std::vector<column_reques
                 at = t.column;
             }
             if (t.values) {
-                if (!string_to_double(field.begin, field.end, t.values[g])) {
+                if (!string_to_double(field.begin, field.end, text_end, t.values[g])) {
                     // A number column ends at its first failure.
                     *t.failed_row = g;
                     targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(k));

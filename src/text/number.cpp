@@ -41,7 +41,73 @@ bool plain_decimal(const char* begin, const char* end, double& value)
     return true;
 }
 
+// Up to eight bytes of digits with at most one point among them, converted
+// as one 64-bit word (byte 0 the lowest); false for anything else. The
+// digits give the same exact division as plain_decimal.
+//
+// For "123.45" (n = 6, the point at d = 3), a byte per column, byte 0 first:
+//   word                 1  2  3  .  4  5  |  9      the field, then the text
+//   point to '0', past
+//   the field to '0'     1  2  3  0  4  5  0  0      all digits: checked at once
+//   minus '0'            1  2  3  0  4  5  0  0      (as values, no longer text)
+//   point taken out      1  2  3  4  5  0  0  0      bytes above it move down one
+//   moved to the top     0  0  0  1  2  3  4  5      leading zeros
+// and three multiplies fold the eight digits into 12345: pairs (byte i * 10 +
+// byte i + 1), then fours, then the eight. 12345 / 10^2 = 123.45.
+bool eight_byte_decimal(const char* p, std::size_t n, double& value)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t in_field = n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+    word = (word & in_field) | ('0' * ones & ~in_field);
+
+    // The first point, if any: the lowest zero byte of word ^ "........" is
+    // exact (a borrow only ever marks bytes above a zero byte).
+    const std::uint64_t x = word ^ ('.' * ones);
+    const std::uint64_t points = (x - ones) & ~x & (0x80 * ones);
+    std::size_t digits = n;
+    std::size_t fraction_digits = 0;
+    std::uint64_t below_point = ~std::uint64_t(0);
+    if (points) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(points)) / 8;
+        word ^= std::uint64_t('.' ^ '0') << (8 * at);
+        digits = n - 1;
+        fraction_digits = n - 1 - at;
+        below_point = (std::uint64_t(1) << (8 * at)) - 1;
+    }
+    // Every byte a digit: high nibble 3, and no carry out of it after + 6.
+    constexpr std::uint64_t high_nibbles = 0xf0 * ones;
+    if (((word & high_nibbles) | (((word + 6 * ones) & high_nibbles) >> 4)) != 0x33 * ones || digits == 0)
+        return false;
+
+    std::uint64_t v = word - '0' * ones;
+    v = (v & below_point) | ((v >> 8) & ~below_point);
+    v <<= 8 * (8 - digits);
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000ff000000ffu) * (100 + (std::uint64_t(1000000) << 32))) +
+         (((v >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t(10000) << 32)))) >>
+        32;
+    static const double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    value = static_cast<double>(static_cast<std::uint32_t>(v)) / powers_of_ten[fraction_digits];
+    return true;
+}
+
 } // namespace
+
+bool string_to_double(const char* begin, const char* end, const char* readable_end, double& value)
+{
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    double result;
+    if (p != end && end - p <= 8 && readable_end - p >= 8 && eight_byte_decimal(p, static_cast<std::size_t>(end - p), result)) {
+        value = negative ? -result : result;
+        return true;
+    }
+    return string_to_double(begin, end, value);
+}
 
 bool string_to_double(const char* begin, const char* end, double& value)
 {

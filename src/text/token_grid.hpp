@@ -118,6 +118,10 @@ public:
         return r;
     }
 
+    // One past the text's last byte: from a row's first byte up to here, all
+    // may be read.
+    const char* text_end() const { return text_ + size_; }
+
     // The first byte of row `index`, without building the row.
     const char* row_begin(std::size_t index) const
     {

@@ -115,6 +115,19 @@ void check_double(const char* bytes, const std::string& text)
     }
 }
 
+// Every prefix of the input as a field of the text that the whole input is:
+// the form that may read on to the text's end agrees with the plain one.
+void check_double_within(const char* bytes, const std::string& text)
+{
+    for (std::size_t n = 0; n <= text.size() && n <= 12; ++n) {
+        double plain = 1.5, within = 1.5;
+        const bool plain_ok = txt::string_to_double(bytes, bytes + n, plain);
+        const bool within_ok = txt::string_to_double(bytes, bytes + n, bytes + text.size(), within);
+        if (plain_ok != within_ok || std::memcmp(&plain, &within, sizeof plain) != 0)
+            mismatch("a field within its text converts otherwise", text.substr(0, n));
+    }
+}
+
 void check_uint32(const std::string& text)
 {
     const std::uint32_t untouched = 77;
@@ -134,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data);
     const std::string text(bytes, size);
     check_double(bytes, text);
+    check_double_within(bytes, text);
     check_uint32(text);
     return 0;
 }

@@ -147,6 +147,45 @@ TEST(string_to_double, random_decimals_like_strtod)
     }
 }
 
+// The form for a field inside a readable text gives what the plain form
+// gives, for every field of up to ten bytes drawn from digits, points,
+// signs and other bytes, whatever the bytes after the field are; and it
+// reads no byte past the readable end (the sanitizers would tell).
+TEST(string_to_double, within_a_text_as_on_its_own)
+{
+    const std::string alphabet = "0123456789..+-e5x|";
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int repeat = 0; repeat < 200000; ++repeat) {
+        std::string field(random() % 11, '0');
+        for (char& c : field)
+            c = alphabet[pick(random)];
+        std::string text = field;
+        const std::size_t tail = random() % 10;
+        for (std::size_t i = 0; i < tail; ++i)
+            text += alphabet[pick(random)];
+        const char* begin = text.data();
+        const char* end = begin + field.size();
+        double plain = untouched, within = untouched;
+        const bool plain_ok = txt::string_to_double(begin, end, plain);
+        const bool within_ok = txt::string_to_double(begin, end, begin + text.size(), within);
+        ASSERT_EQ(within_ok, plain_ok) << field << " before " << text.substr(field.size());
+        ASSERT_TRUE(same_double(within, plain)) << field << ": " << within << " and " << plain;
+    }
+    // Plain decimals of eight bytes and fewer, each way.
+    const std::string cases[] = {"0", "7", "12345678", "1234.567", ".1234567", "1234567.", "99999999", "0.000001",
+                                 "-0", "-0.5", "+1.25", "5.", ".5", "00000.01"};
+    for (const std::string& c : cases) {
+        const std::string text = c + "|8";
+        double plain = untouched, within = untouched;
+        ASSERT_TRUE(txt::string_to_double(text.data(), text.data() + c.size(), plain)) << c;
+        ASSERT_TRUE(txt::string_to_double(text.data(), text.data() + c.size(), text.data() + text.size(), within))
+            << c;
+        EXPECT_TRUE(same_double(within, plain)) << c;
+        EXPECT_TRUE(same_double(within, std::strtod(c.c_str(), nullptr))) << c;
+    }
+}
+
 TEST(string_to_uint32, accepted_and_rejected)
 {
     struct uint_case {
