@@ -22,7 +22,7 @@ result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> p
                          const std::string& delimiter)
     : grid_(grid), printed_(std::move(printed)), delimiter_(delimiter),
       whole_row_fields_(delimiter.size() == 1 && every_column(printed_, columns) ? columns : 0),
-      separator_(delimiter, {})
+      separator_(delimiter, {}), separator_is_column_delimiters_(separator_ == grid.column_delimiters())
 {
     lines_.reserve(flush_size + 1024);
 }
@@ -30,7 +30,8 @@ result_rows::result_rows(const txt::token_grid& grid, std::vector<std::size_t> p
 void result_rows::append_line(std::size_t g)
 {
     const txt::token_grid::row_type row = grid_.row(g);
-    if (whole_row_fields_ && row.joined_by(separator_, whole_row_fields_)) {
+    if (whole_row_fields_ && (separator_is_column_delimiters_ ? row.joined(whole_row_fields_)
+                                                               : row.joined_by(separator_, whole_row_fields_))) {
         lines_.append(row.begin(), row.end());
         lines_ += '\n';
         return;

@@ -45,5 +45,7 @@ private:
     // file already joins by that byte is copied whole.
     const std::size_t whole_row_fields_;
     const txt::byte_set separator_;
+    // Then every delimiter of a row is one of the output delimiter.
+    const bool separator_is_column_delimiters_;
     std::string lines_;
 };

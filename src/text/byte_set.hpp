@@ -62,6 +62,9 @@ public:
         vectorised_ = count <= max_vector_members;
     }
 
+    // Whether both sets have the same members.
+    bool operator==(const byte_set& other) const { return std::memcmp(members_, other.members_, sizeof members_) == 0; }
+
     bool contains(unsigned char b) const { return members_[b]; }
     bool contains(char c) const { return members_[static_cast<unsigned char>(c)]; }
 

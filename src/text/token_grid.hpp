@@ -75,9 +75,16 @@ public:
         // before), and the fields are one more than the delimiters.
         bool joined_by(const byte_set& separator, std::size_t count) const;
 
+        // The same when the separator is the set of column delimiters
+        // itself, where d == s always holds and s needs no compares.
+        bool joined(std::size_t count) const;
+
     private:
         friend class token_grid;
         friend class field_cursor;
+
+        template <bool any_separator>
+        bool joined(const byte_set* separator, std::size_t count) const;
 
         std::size_t index_ = static_cast<std::size_t>(-1);
         const char* begin_ = nullptr;
@@ -117,6 +124,9 @@ public:
         r.grid_ = this;
         return r;
     }
+
+    // The bytes that part a row's fields.
+    const byte_set& column_delimiters() const { return column_bytes_; }
 
     // One past the text's last byte: from a row's first byte up to here, all
     // may be read.
@@ -303,6 +313,14 @@ inline field_range token_grid::row_type::field_or_empty(std::size_t i) const
 
 inline bool token_grid::row_type::joined_by(const byte_set& separator, std::size_t count) const
 {
+    return joined<true>(&separator, count);
+}
+
+inline bool token_grid::row_type::joined(std::size_t count) const { return joined<false>(nullptr, count); }
+
+template <bool any_separator>
+bool token_grid::row_type::joined(const byte_set* separator, std::size_t count) const
+{
     if (!grid_ || count == 0)
         return false;
     const auto* text_end = reinterpret_cast<const unsigned char*>(grid_->text_ + grid_->size_);
@@ -312,16 +330,18 @@ inline bool token_grid::row_type::joined_by(const byte_set& separator, std::size
         const std::size_t left = static_cast<std::size_t>(end_ - window);
         const auto* bytes = reinterpret_cast<const unsigned char*>(window);
         // Whole windows while the text lasts: no branch on the row's length.
-        std::uint64_t d, s;
+        std::uint64_t d, s = 0;
         if (text_end - bytes >= 64) {
             d = grid_->column_bytes_.mask64(bytes) & low_bits(left);
-            s = separator.mask64(bytes) & low_bits(left);
+            if (any_separator)
+                s = separator->mask64(bytes) & low_bits(left);
         } else {
             const std::size_t n = left < 64 ? left : 64;
             d = grid_->column_bytes_.mask(bytes, n, text_end);
-            s = separator.mask(bytes, n, text_end);
+            if (any_separator)
+                s = separator->mask(bytes, n, text_end);
         }
-        if (d != s || (d & ((d << 1) | carry)))
+        if ((any_separator && d != s) || (d & ((d << 1) | carry)))
             return false;
         carry = d >> 63;
         delimiters += bit_count(d);

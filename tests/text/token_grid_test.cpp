@@ -335,11 +335,10 @@ TEST(field_cursor, seek_and_next_in_one_pass)
     }
 }
 
-// A mapped file may change under the grid after the load. Whatever the bytes
-// then are, every row and field stays inside the text.
 // joined_by against its meaning: the row's fields, as the plain splitter
 // has them, are `count` in number and joined by the separator give the
-// row's bytes. Random rows of delimiter runs, long fields and windows.
+// row's bytes; joined, the same for the column delimiters themselves. Random
+// rows of delimiter runs, long fields and windows.
 TEST(token_grid_row, joined_by_means_the_fields_joined_give_the_row)
 {
     std::mt19937 random(7);
@@ -369,8 +368,23 @@ TEST(token_grid_row, joined_by_means_the_fields_joined_give_the_row)
                         << testing::PrintToString(bytes) << " joined by " << separator << " in " << count;
             }
         }
+        txt::token_grid bar_grid;
+        ASSERT_TRUE(bar_grid.load(text.data(), text.size(), make_options("|")));
+        const rows_t bar_rows = reference_split(text, "|", line_ends);
+        for (std::size_t r = 0; r < bar_rows.size(); ++r) {
+            const txt::token_grid::row_type row = bar_grid.row(r);
+            std::string joined;
+            for (std::size_t f = 0; f < bar_rows[r].size(); ++f)
+                joined += (f ? "|" : "") + bar_rows[r][f];
+            for (const std::size_t count : {bar_rows[r].size() - 1, bar_rows[r].size(), bar_rows[r].size() + 1})
+                ASSERT_EQ(row.joined(count), count == bar_rows[r].size() && joined == std::string(row.begin(), row.end()))
+                    << testing::PrintToString(std::string(row.begin(), row.end())) << " in " << count;
+        }
     }
 }
+
+// A mapped file may change under the grid after the load. Whatever the bytes
+// then are, every row and field stays inside the text.
 
 TEST(token_grid, bytes_changed_after_the_load_stay_inside_the_text)
 {
