@@ -64,6 +64,9 @@ void column_store::build(const token_grid& grid, const std::vector<column_reques
             c->column_ = r.column;
             c->failed_row_ = rows;
             c->values_.resize(rows * sizeof(double));
+            // Every row's entry up to the first failing one is written,
+            // nearly always all: the pages in one call, not a fault each.
+            c->values_.prefault();
             targets.push_back({r.column, static_cast<double*>(c->values_.data()), &c->failed_row_, nullptr});
             new_numbers.push_back(std::move(c));
         } else {
