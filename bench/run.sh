@@ -12,7 +12,7 @@
 #   BENCH_QUICK=1       the 1M-row file only (same as --quick)
 #   BENCH_SIZES         row counts to run, e.g. "1M 10M" (the default)
 #   BENCH_RUNS          runs per measurement on the 1M file (default 5)
-#   BENCH_RUNS_10M      runs per measurement on the 10M file (default 3)
+#   BENCH_RUNS_10M      runs per measurement on the 10M file (default 5)
 #   BENCH_SESSION_RUNS  queries of each kind in the repeated session (default 5)
 #   BENCH_DUCKDB=0      leave DuckDB out
 #   BENCH_DUCKDB_RUNS   DuckDB's timed runs of each query on its table (default 5)
@@ -73,7 +73,7 @@ rows_of() { # 1M -> 1000000
 runs_of() {
   case $1 in
     1M) echo "${BENCH_RUNS:-5}" ;;
-    10M) echo "${BENCH_RUNS_10M:-3}" ;;
+    10M) echo "${BENCH_RUNS_10M:-5}" ;;
     *) echo "${BENCH_RUNS:-5}" ;;
   esac
 }
