@@ -2,6 +2,7 @@
 // variables, and the compiled filter of the current query.
 #pragma once
 
+#include "engine/expression_library.hpp"
 #include "text/columns.hpp"
 #include "text/file.hpp"
 #include "text/token_grid.hpp"
@@ -10,8 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <mrpt/3rdparty/exprtk.hpp>
 
 #ifdef TABSIFT_MEMORY_MAPPED
 #include <boost/iostreams/device/mapped_file.hpp>

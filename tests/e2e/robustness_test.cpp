@@ -64,7 +64,9 @@ class robustness : public support::both_programs {};
 
 // A string range checks its bounds against the string as the row has it; a
 // range past the end ends the walk at that row like a bad field, and nothing
-// outside the string is read or written. Vectors are refused before they
+// outside the string is read or written. A bound too large for any integer
+// (infinity, 1e30) is past every end; one below every integer begins after
+// the range's end, which the library takes as no match. Vectors are refused before they
 // are compiled: no index computed from a row is ever checked.
 TEST_P(robustness, filters_stay_inside_their_strings_and_define_no_vectors)
 {
@@ -86,6 +88,11 @@ TEST_P(robustness, filters_stay_inside_their_strings_and_define_no_vectors)
          {evaluation_error(2, r0_error) + summary(1), summary(2)}},
         {"a row's printed fields come before the failing row", {"long_first.txt"}, {"select id | code[2:3] == 'CD'"},
          {"1\n" + evaluation_error(2, r0_error) + summary(1)}},
+        {"bounds no integer can hold", {"c.txt"},
+         {"count | code[0:100000/0] == 'AB'", "count | code[0:id * 1e300 * 1e300] == 'AB'",
+          "count | code[0:1e30] == 'AB'", "count | code[-id / 0:1] == 'AB'"},
+         {evaluation_error(1, r1_error) + summary(0), evaluation_error(1, r1_error) + summary(0),
+          evaluation_error(1, r1_error) + summary(0), summary(0)}},
         {"bounds taken from the row", {"c.txt"}, {"count | code[0:id] == 'AB'", "select id | code[id:id] == 'B'"},
          {summary(1), "1\n" + summary(1)}},
         {"an assignment past the end renames no column", {"s.txt"}, {"name[72:76] := 'HACKD'; 0", "list"},
