@@ -117,6 +117,27 @@ TEST_P(robustness, filters_stay_inside_their_strings_and_define_no_vectors)
         e2e::expect_session(program(), dir.path(), c);
 }
 
+// Functions that take a value through an integer answer for values that no
+// integer holds too, and as before for the rest.
+TEST_P(robustness, functions_of_values_no_integer_holds)
+{
+    support::scratch_directory dir;
+    dir.write("n.txt", "id_n|x_n\n1|1e30\n2|-0.5\n3|2.75\n");
+    const std::vector<query_case> cases = {
+        {"trunc and frac", {"n.txt"},
+         {"select id | trunc(x) == x", "select id | frac(x) == 0", "select id | frac(x) == 0.75 and trunc(x) == 2",
+          "count | trunc(x * 1e300) == x * 1e300 or id == 1"},
+         {"1\n" + summary(1), "1\n" + summary(1), "3\n" + summary(1), summary(3)}},
+        {"the zero of trunc(-0.5) is positive", {"n.txt"}, {"select id | 1 / trunc(x) > 0 and x < 0"},
+         {"2\n" + summary(1)}},
+        {"roundn with any count of decimals", {"n.txt"},
+         {"select id | roundn(x, 1) == 2.8", "select id | roundn(x, 1e30) == roundn(x, 1000)", "count | roundn(x, 0 / 0) == round(x)"},
+         {"3\n" + summary(1), "1\n2\n3\n" + summary(3), summary(3)}},
+    };
+    for (const query_case& c : cases)
+        e2e::expect_session(program(), dir.path(), c);
+}
+
 // Each case runs with its address space limited to 64 MiB more than the
 // program needs at its prompt, so that the load or query it makes cannot
 // have what it asks for; the session goes on, and memory that was given
