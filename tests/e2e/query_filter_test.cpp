@@ -49,6 +49,8 @@ TEST_P(query_filter, compile_errors_carry_the_diagnostic_and_the_filter_text)
          {undefined("select", "select id, name ")}},
         {"a blank filter after count", args, {"count |   |"}, {filter_error("ERR002 - Empty expression!", "   ")}},
         {"a blank filter after select", args, {"select id | |"}, {filter_error("ERR002 - Empty expression!", " ")}},
+        {"a string where a function takes a number", args, {"pow(name, id * 2) > 1"},
+         {filter_error("ERR009 - Invalid expression encountered", "pow(name, id * 2) > 1")}},
         {"an error leaves the engine usable", args, {"nosuch", "id == 3"},
          {undefined("nosuch", "nosuch"), "3|gamma|z|30\n" + summary(1)}},
     };
