@@ -238,10 +238,8 @@ void tabsift::prepare_columns()
     std::vector<txt::column_request> wanted;
     for (std::size_t i = 0; i < column_list.size(); ++i) {
         const column_properties& c = column_list[i];
-        if (c.active && c.type == column_type::number)
-            wanted.push_back({i, txt::column_kind::number});
-        else if (c.active && c.type == column_type::string)
-            wanted.push_back({i, txt::column_kind::string});
+        if (c.active && c.type != column_type::unknown)
+            wanted.push_back({i, c.type == column_type::number ? txt::column_kind::number : txt::column_kind::string});
     }
     built_columns.build(grid, wanted);
 }
